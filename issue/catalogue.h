@@ -1,0 +1,41 @@
+// Everything the issue holds, by the names the reader's loops use. The
+// definitions are generated at build time from the sources under issue/.
+#pragma once
+
+#include "issue/content.h"
+
+// main unit
+extern const Screen introArtScreen;
+extern const Screen mastheadScreen;
+extern const Screen pageOneScreen;
+extern const char* const welcomeHelpText;   // 833 characters, no line ends
+extern const char* const readerHelpText;    // 833 characters, no line ends
+extern const char* const navPromptText;     // the page navigator's prompt line
+extern const char* const saveBannerText;    // the saved file's 70-byte banner
+extern const char* const saveAskText;       // the save dialog's three texts
+extern const char* const saveHintText;
+extern const char* const saveNameText;
+extern const char* const saveFailedText;    // printf-free: the name follows it
+extern const char* const saveWriteFailedText;
+extern const char* const saveBusyText;
+extern const char* const noticeRefusalText;
+
+// the eight Sections and the Fillers sub-menu
+extern const Section sectionEditors;
+extern const Section sectionViews;
+extern const Section sectionFillers;
+extern const Section sectionGallery;
+extern const Section sectionReviews;
+extern const Section sectionAds;
+extern const Section sectionHumor;
+extern const Section sectionRoundabout;
+extern const Section sectionWriters;
+
+// the two notice runs; their lengths are fixed by the code that shows them
+extern const Screen kettlebayNewsPages[];
+extern const Screen announcementPages[];
+
+// closing unit
+extern const Screen closingQuoteScreen;
+extern const Screen closingBoardScreen;
+extern const Screen farewellScreen;

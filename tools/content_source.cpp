@@ -1,0 +1,442 @@
+#include "tools/content_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "console/cp437.h"
+#include "console/screen_model.h"
+#include "tools/intro_shuffle.h"
+
+const char* const NAV_PROMPT =
+    "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
+
+namespace {
+
+constexpr char32_t MARK_PAGE = 0x240C;     // ␌ starts a page
+constexpr char32_t MARK_ESC = 0x241B;      // ␛ the escape byte
+constexpr char32_t MARK_NO_LF = 0x2404;    // ␄ the page ends without a line feed
+constexpr char32_t MARK_CR = 0x240D;       // ␍ a carriage return (interface texts)
+
+std::string where(const std::string& file, int line, int page = 0) {
+    std::string s = file + ":" + std::to_string(line);
+    if (page > 0) s += ": page " + std::to_string(page);
+    return s;
+}
+
+// Decodes one line of UTF-8; false on a malformed sequence.
+bool decodeUtf8(const std::string& text, std::u32string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0) return false;
+        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= text.size()) return false;
+            auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A character the source format can't hold, and what to write instead.
+const char* forbiddenGlyph(int byte) {
+    switch (byte) {
+    case 0x07: return "is the BEL byte and can't be shown; use ∙ or · or ■";
+    case 0x08: return "is the BS byte and can't be shown";
+    case 0x09: return "is the TAB byte and can't be shown";
+    case 0x0A: return "is the line-feed byte: end the line instead";
+    case 0x0D: return "is the CR byte and can't be shown";
+    case 0x1B: return "is the ESC byte: write ␛ for an escape";
+    default: return nullptr;
+    }
+}
+
+std::string describe(char32_t cp) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+    std::string s = buf;
+    char utf[4];
+    int n = appendUtf8(cp, utf);
+    if (cp >= 0x20) s += std::string(" '") + std::string(utf, n) + "'";
+    return s;
+}
+
+// Converts one source line to code-page-437 bytes, appending to out.
+void convertLine(const std::u32string& line, std::string& out, const std::string& at,
+                 Problems& problems) {
+    for (char32_t cp : line) {
+        if (cp == MARK_ESC) {
+            out.push_back('\x1b');
+        } else if (cp == MARK_CR) {
+            out.push_back('\r');
+        } else if (cp == '\t') {
+            problems.add(at, "a TAB character: use spaces");
+        } else if (cp == '\r') {
+            problems.add(at, "a CR character: save the file with LF line ends");
+        } else {
+            int byte = unicodeToCp437(cp);
+            if (byte < 0) {
+                problems.add(at, describe(cp) + " has no code-page-437 byte");
+            } else if (const char* why = forbiddenGlyph(byte)) {
+                problems.add(at, describe(cp) + " " + why);
+            } else {
+                out.push_back(static_cast<char>(byte));
+            }
+        }
+    }
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+int lineOfOffset(const SourcePage& page, size_t offset) {
+    return page.firstLine + static_cast<int>(std::count(page.bytes.begin(),
+                                                        page.bytes.begin() + static_cast<long>(offset), '\n'));
+}
+
+bool isDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Checks one escape sequence's parameters against the content's subset.
+const char* badSequence(char final, const std::string& params) {
+    std::vector<std::string> ps;
+    {
+        std::string cur;
+        for (char c : params) {
+            if (c == ';') {
+                ps.push_back(cur);
+                cur.clear();
+            } else {
+                cur.push_back(c);
+            }
+        }
+        ps.push_back(cur);
+    }
+    for (auto& p : ps)
+        if (!p.empty() && !isDigits(p)) return "has a parameter that is not a number";
+    auto num = [](const std::string& p) { return p.empty() ? 1 : std::stoi(p); };
+    switch (final) {
+    case 'J':
+        return params == "2" ? nullptr : "clears other than the whole screen (only ␛[2J)";
+    case 'H':
+        if (ps.size() > 2) return "positions with more than two numbers";
+        if (num(ps[0]) < 1 || num(ps[0]) > 23) return "positions the cursor outside rows 1 to 23";
+        if (ps.size() == 2 && (num(ps[1]) < 1 || num(ps[1]) > 79))
+            return "positions the cursor outside columns 1 to 79";
+        return nullptr;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+        if (ps.size() != 1 || (!ps[0].empty() && num(ps[0]) < 1)) return "moves by something other than one count";
+        return nullptr;
+    case 's':
+    case 'u':
+        return params.empty() ? nullptr : "saves or restores with parameters";
+    case 'm':
+        for (auto& p : ps) {
+            int v = p.empty() ? 0 : std::stoi(p);
+            bool ok = v == 0 || v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
+            if (!ok) return "sets an attribute outside 0, 1, 5, 30-37, 40-47";
+        }
+        return nullptr;
+    default:
+        return "is not one of the console's sequences (H A B C D J s u m)";
+    }
+}
+
+}  // namespace
+
+std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems) {
+    std::vector<SourcePage> pages;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        problems.add(path, "can't be read");
+        return pages;
+    }
+    std::string name = path;
+    std::string raw;
+    int lineNo = 0;
+    bool lastEndedWithoutLf = false;
+    std::u32string line;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (!decodeUtf8(raw, line)) {
+            problems.add(where(name, lineNo), "is not valid UTF-8");
+            continue;
+        }
+        if (!line.empty() && line[0] == MARK_PAGE) {
+            SourcePage page;
+            page.file = name;
+            page.number = static_cast<int>(pages.size()) + 1;
+            page.firstLine = lineNo + 1;
+            std::string rest(raw.begin() + 3, raw.end());
+            for (auto& w : words(rest))
+                if (w == "scrolls") page.scrollsAllowed = true;
+            pages.push_back(page);
+            lastEndedWithoutLf = false;
+            continue;
+        }
+        if (pages.empty()) continue;  // the file's heading comment
+        SourcePage& page = pages.back();
+        std::string at = where(name, lineNo, page.number);
+        if (lastEndedWithoutLf) {
+            problems.add(at, "text after a line that ends the page with ␄");
+            continue;
+        }
+        bool noLf = !line.empty() && line.back() == MARK_NO_LF;
+        if (noLf) line.pop_back();
+        if (std::find(line.begin(), line.end(), MARK_NO_LF) != line.end())
+            problems.add(at, "␄ may only end the page's last line");
+        convertLine(line, page.bytes, at, problems);
+        if (noLf) {
+            lastEndedWithoutLf = true;
+        } else {
+            page.bytes.push_back('\n');
+        }
+    }
+    if (pages.empty()) problems.add(name, "holds no page (a page starts with a line beginning ␌)");
+    return pages;
+}
+
+Unit readUnit(const std::string& dir, Problems& problems) {
+    Unit unit;
+    unit.dir = dir;
+    std::string trimmed = dir;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    unit.name = trimmed.substr(trimmed.find_last_of('/') + 1);
+    std::string manifest = trimmed + "/unit.txt";
+    std::ifstream in(manifest);
+    if (!in) {
+        problems.add(manifest, "can't be read");
+        return unit;
+    }
+    std::string raw;
+    int lineNo = 0;
+    auto file = [&](const std::string& f) { return trimmed + "/" + f; };
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        auto w = words(raw);
+        if (w.empty() || w[0][0] == '#') continue;
+        std::string at = where(manifest, lineNo);
+        Declaration d;
+        d.line = lineNo;
+        const std::string& verb = w[0];
+        if (verb == "section" && w.size() >= 3) {
+            d.kind = DeclKind::section;
+            d.name = w[1];
+            auto pos = raw.find(w[1]) + w[1].size();
+            d.label = raw.substr(raw.find_first_not_of(" \t", pos));
+            while (!d.label.empty() && (d.label.back() == ' ' || d.label.back() == '\t')) d.label.pop_back();
+        } else if (verb == "menu" && w.size() == 2) {
+            d.kind = DeclKind::menu;
+            d.pages = readPageFile(file(w[1]), problems);
+        } else if (verb == "item" && w.size() == 4 && w[1].size() == 1) {
+            d.kind = DeclKind::item;
+            d.letter = w[1][0];
+            if (w[2] == "article") {
+                d.itemType = ItemType::article;
+                d.pages = readPageFile(file(w[3]), problems);
+            } else if (w[2] == "screen") {
+                d.itemType = ItemType::screen;
+                d.pages = readPageFile(file(w[3]), problems);
+            } else if (w[2] == "submenu") {
+                d.itemType = ItemType::subMenu;
+                d.subMenu = w[3];
+            } else {
+                problems.add(at, "an item is an article, a screen or a submenu");
+                continue;
+            }
+        } else if ((verb == "notice" || verb == "screen" || verb == "intro" || verb == "popup") &&
+                   w.size() == 3) {
+            d.kind = verb == "notice" ? DeclKind::notice
+                     : verb == "screen" ? DeclKind::screen
+                     : verb == "intro"  ? DeclKind::intro
+                                        : DeclKind::popup;
+            d.name = w[1];
+            if (d.kind == DeclKind::intro) {
+                d.pages.push_back(scatterPictureFile(file(w[2]), problems));
+            } else {
+                d.pages = readPageFile(file(w[2]), problems);
+            }
+        } else if (verb == "text" && (w.size() == 3 || (w.size() == 4 && isDigits(w[3])))) {
+            d.kind = DeclKind::text;
+            d.name = w[1];
+            auto pages = readPageFile(file(w[2]), problems);
+            size_t index = w.size() == 4 ? std::stoul(w[3]) : 1;
+            if (index < 1 || index > pages.size()) {
+                problems.add(at, "names a page that the file doesn't have");
+                continue;
+            }
+            d.pages.push_back(pages[index - 1]);
+        } else {
+            problems.add(at, "is not a declaration this format knows: " + raw);
+            continue;
+        }
+        unit.declarations.push_back(std::move(d));
+    }
+    return unit;
+}
+
+PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problems) {
+    PageFacts facts;
+    const std::string& b = page.bytes;
+    auto at = [&](size_t offset) { return where(page.file, lineOfOffset(page, offset), page.number); };
+    size_t problemsBefore = problems.messages.size();
+
+    for (size_t i = 0; i < b.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(b[i]);
+        if (c == 0) problems.add(at(i), "a zero byte");
+        if (c == '\r') problems.add(at(i), "a CR byte");
+    }
+    if (b.compare(0, 4, "\x1b[2J") != 0) problems.add(at(0), "does not begin with ␛[2J");
+
+    // Every escape sequence must be one of the content's subset.
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (b[i] != '\x1b') continue;
+        if (i + 1 >= b.size() || b[i + 1] != '[') {
+            problems.add(at(i), "␛ not followed by [");
+            continue;
+        }
+        size_t j = i + 2;
+        while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
+        if (j >= b.size()) {
+            problems.add(at(i), "an escape sequence that never ends");
+            break;
+        }
+        char final = b[j];
+        std::string params = b.substr(i + 2, j - i - 2);
+        if (const char* why = badSequence(final, params))
+            problems.add(at(i), "␛[" + params + std::string(1, final) + " " + why);
+        if (std::strchr("HABCDsu", final)) facts.picture = true;
+        i = j;
+    }
+
+    facts.lines = static_cast<int>(std::count(b.begin(), b.end(), '\n'));
+    if (!b.empty() && b.back() != '\n') ++facts.lines;
+    if (!facts.picture && facts.lines > 22)
+        problems.add(at(0), "a text page of " + std::to_string(facts.lines) + " lines (at most 22)");
+    if (problems.messages.size() != problemsBefore) return facts;
+
+    // Run it through the console model, a line at a time to name where it scrolls.
+    ScreenModel model;
+    size_t start = 0;
+    while (start < b.size()) {
+        size_t end = b.find('\n', start);
+        end = end == std::string::npos ? b.size() : end + 1;
+        long before = model.scrollCount();
+        model.feed(b.data() + start, end - start);
+        if (model.scrollCount() != before && facts.picture) {
+            problems.add(at(start), "the picture scrolls the screen here");
+            return facts;
+        }
+        start = end;
+    }
+    long pageScrolls = model.scrollCount();
+    facts.endRow = model.frame().cursorRow + 1;
+    facts.rows = model.frame().cursorRow + (model.frame().cursorCol > 0 ? 1 : 0) + static_cast<int>(pageScrolls);
+    if (facts.picture && facts.endRow > 24)
+        problems.add(at(b.size() ? b.size() - 1 : 0), "the picture leaves the cursor below row 24");
+    model.feed("\n", 1);
+    facts.scrollsWhenShown = static_cast<int>(model.scrollCount());
+    if (facts.scrollsWhenShown > 0 && facts.picture && pageScrolls == 0)
+        problems.add(at(b.size() ? b.size() - 1 : 0), "scrolls when written (putScreen's newline)");
+    if (withPrompt) {
+        model.feed(NAV_PROMPT, std::strlen(NAV_PROMPT));
+        facts.scrollsWithPrompt = static_cast<int>(model.scrollCount());
+        if (facts.scrollsWithPrompt > 0 && !page.scrollsAllowed)
+            problems.add(at(0), "scrolls by " + std::to_string(facts.scrollsWithPrompt) +
+                                    " row(s) when the prompt is written (mark its ␌ line `scrolls` if meant)");
+    }
+    return facts;
+}
+
+void checkUnit(const Unit& unit, Problems& problems) {
+    std::string manifest = unit.dir + "/unit.txt";
+    bool inSection = false, haveMenu = false;
+    std::set<char> letters;
+    int items = 0;
+    for (const Declaration& d : unit.declarations) {
+        std::string at = where(manifest, d.line);
+        auto onePage = [&]() {
+            if (d.pages.size() != 1) problems.add(at, "needs a file of exactly one page");
+        };
+        switch (d.kind) {
+        case DeclKind::section:
+            if (inSection) problems.add(at, "a unit holds one section");
+            inSection = true;
+            break;
+        case DeclKind::menu:
+            if (!inSection) problems.add(at, "a menu belongs after its section line");
+            haveMenu = true;
+            onePage();
+            for (auto& p : d.pages) {
+                PageFacts f = checkScreen(p, false, problems);
+                if (!f.picture) problems.add(at, "a menu is a full-screen picture");
+            }
+            break;
+        case DeclKind::item:
+            if (!inSection) problems.add(at, "an item belongs after its section line");
+            ++items;
+            if (d.letter < 'A' || d.letter > 'Z' || d.letter == 'I' || d.letter == 'Q' || d.letter == 'R')
+                problems.add(at, "item letters are upper-case letters other than I, Q and R");
+            if (!letters.insert(d.letter).second) problems.add(at, "the letter is used twice");
+            if (d.itemType == ItemType::article) {
+                if (d.pages.empty()) problems.add(at, "an article needs at least one page");
+                for (auto& p : d.pages) checkScreen(p, true, problems);
+            } else if (d.itemType == ItemType::screen) {
+                onePage();
+                for (auto& p : d.pages)
+                    if (!checkScreen(p, false, problems).picture)
+                        problems.add(at, "a screen item is a full-screen picture");
+            }
+            break;
+        case DeclKind::notice:
+            for (auto& p : d.pages)
+                if (!checkScreen(p, true, problems).picture)
+                    problems.add(where(p.file, p.firstLine, p.number), "a notice page is a full-screen picture");
+            break;
+        case DeclKind::screen:
+        case DeclKind::intro:
+            onePage();
+            for (auto& p : d.pages) checkScreen(p, false, problems);
+            break;
+        case DeclKind::popup: {
+            onePage();
+            for (auto& p : d.pages) {
+                if (p.bytes.size() != 17 * 50) {
+                    problems.add(at, "a pop-up text is 17 lines of 49 characters");
+                    continue;
+                }
+                for (int r = 0; r < 17; ++r)
+                    if (p.bytes[r * 50 + 49] != '\n' ||
+                        std::any_of(p.bytes.begin() + r * 50, p.bytes.begin() + r * 50 + 49,
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                        problems.add(where(p.file, p.firstLine + r, p.number),
+                                     "a pop-up line is 49 characters with no control byte");
+            }
+            break;
+        }
+        case DeclKind::text:
+            for (auto& p : d.pages)
+                if (p.bytes.find('\0') != std::string::npos) problems.add(at, "a zero byte");
+            break;
+        }
+    }
+    if (inSection && !haveMenu) problems.add(manifest, "the section has no menu");
+    if (inSection && (items < 1 || items > 10)) problems.add(manifest, "a section has 1 to 10 items");
+}

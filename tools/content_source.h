@@ -1,0 +1,68 @@
+// Reading the source folders: the unit manifest and its page files, in
+// UTF-8, turned into code-page-437 Screens, each checked against the layout rules
+// by running it through the console's own screen model.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct SourcePage {
+    std::string bytes;     // code page 437, as the program will hold it
+    std::string file;      // for messages
+    int number = 0;        // 1-based page number in its file
+    int firstLine = 0;     // file line of the page's first line
+    bool scrollsAllowed = false;
+};
+
+enum class DeclKind { section, menu, item, notice, screen, intro, popup, text };
+enum class ItemType { article, screen, subMenu };
+
+struct Declaration {
+    DeclKind kind;
+    std::string name;       // C++ name (section, notice, screen, intro, popup, text)
+    std::string label;      // section: its PageOne label
+    char letter = 0;        // item
+    ItemType itemType = ItemType::article;
+    std::string subMenu;    // item of type subMenu: the Section's C++ name
+    std::vector<SourcePage> pages;
+    int line = 0;           // manifest line
+};
+
+struct Unit {
+    std::string dir;
+    std::string name;  // folder name
+    std::vector<Declaration> declarations;
+};
+
+// Problems found while reading or checking, each "file:line: page N: what".
+struct Problems {
+    std::vector<std::string> messages;
+    void add(const std::string& where, const std::string& what) { messages.push_back(where + ": " + what); }
+    bool empty() const { return messages.empty(); }
+};
+
+// What running a page through the console model showed.
+struct PageFacts {
+    bool picture = false;  // it moves the cursor: laid out by position
+    int lines = 0;         // text lines (LF-ended, or a last unended one)
+    int endRow = 0;        // 1-based row of the cursor after the page
+    int rows = 0;          // rows the page takes on screen
+    int scrollsWhenShown = 0;  // with putScreen's newline
+    int scrollsWithPrompt = 0; // with the newline and the navigator's prompt
+};
+
+// Reads one page file: every page in it.
+std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems);
+
+// Reads a unit folder's manifest and every file it names.
+Unit readUnit(const std::string& dir, Problems& problems);
+
+// Checks one Screen against the layout rules; withPrompt for article and notice
+// pages, under which the navigator writes its prompt.
+PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problems);
+
+// Checks every declaration of a unit.
+void checkUnit(const Unit& unit, Problems& problems);
+
+// The prompt line the navigator writes under every article and notice page.
+extern const char* const NAV_PROMPT;

@@ -1,0 +1,185 @@
+#include "tools/png_render.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr int CELL_W = 8, CELL_H = 16;
+
+constexpr uint32_t PALETTE[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+using Glyph = std::array<uint8_t, CELL_H>;  // one byte a pixel row, high bit left
+
+// Debian's console fonts, in order of preference; each glyph comes from the
+// first that has it.
+const char* const FONT_FILES[] = {
+    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
+    "/usr/share/consolefonts/FullGreek-VGA16.psf.gz",
+    "/usr/share/consolefonts/Uni2-Fixed16.psf.gz",
+};
+
+std::vector<uint8_t> readGzip(const char* path) {
+    std::vector<uint8_t> data;
+    gzFile f = gzopen(path, "rb");
+    if (!f) return data;
+    uint8_t buf[8192];
+    int n;
+    while ((n = gzread(f, buf, sizeof buf)) > 0) data.insert(data.end(), buf, buf + n);
+    gzclose(f);
+    return data;
+}
+
+// Loads the glyphs of a PSF1 or PSF2 font with a Unicode table, 8x16 only.
+void loadFont(const char* path, std::map<char32_t, Glyph>& glyphs) {
+    std::vector<uint8_t> d = readGzip(path);
+    auto add = [&](char32_t cp, const uint8_t* bits) {
+        if (glyphs.count(cp)) return;
+        Glyph g;
+        std::copy(bits, bits + CELL_H, g.begin());
+        glyphs[cp] = g;
+    };
+    if (d.size() > 4 && d[0] == 0x36 && d[1] == 0x04) {
+        int count = (d[2] & 1) ? 512 : 256;
+        int height = d[3];
+        if (height != CELL_H || !(d[2] & 2)) return;
+        size_t table = 4 + static_cast<size_t>(count) * height;
+        int glyph = 0;
+        for (size_t i = table; i + 1 < d.size() && glyph < count; i += 2) {
+            unsigned v = d[i] | (d[i + 1] << 8);
+            if (v == 0xFFFF) {
+                ++glyph;
+            } else if (v != 0xFFFE) {
+                add(v, &d[4 + static_cast<size_t>(glyph) * height]);
+            }
+        }
+    } else if (d.size() > 32 && d[0] == 0x72 && d[1] == 0xB5 && d[2] == 0x4A && d[3] == 0x86) {
+        auto u32 = [&](size_t at) { return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24); };
+        uint32_t header = u32(8), flags = u32(12), count = u32(16), size = u32(20), height = u32(24), width = u32(28);
+        if (!(flags & 1) || height != CELL_H || width != CELL_W) return;
+        size_t i = header + static_cast<size_t>(count) * size;
+        uint32_t glyph = 0;
+        while (i < d.size() && glyph < count) {
+            uint8_t b = d[i];
+            if (b == 0xFF) {
+                ++glyph;
+                ++i;
+                continue;
+            }
+            if (b == 0xFE) {
+                ++i;
+                continue;
+            }
+            int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+            char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+            for (int k = 1; k <= extra && i + k < d.size(); ++k) cp = (cp << 6) | (d[i + k] & 0x3F);
+            add(cp, &d[header + static_cast<size_t>(glyph) * size]);
+            i += extra + 1;
+        }
+    }
+}
+
+// Block and shade characters are drawn exactly rather than taken from a font.
+bool drawnGlyph(uint8_t byte, Glyph& g) {
+    auto rows = [&](uint8_t even, uint8_t odd) {
+        for (int r = 0; r < CELL_H; ++r) g[r] = (r % 2) ? odd : even;
+    };
+    switch (byte) {
+    case 0xB0: rows(0x22, 0x88); return true;  // ░
+    case 0xB1: rows(0x55, 0xAA); return true;  // ▒
+    case 0xB2: rows(0xDD, 0x77); return true;  // ▓
+    case 0xDB: rows(0xFF, 0xFF); return true;  // █
+    case 0xDC: for (int r = 0; r < CELL_H; ++r) g[r] = r >= 8 ? 0xFF : 0; return true;  // ▄
+    case 0xDD: rows(0xF0, 0xF0); return true;  // ▌
+    case 0xDE: rows(0x0F, 0x0F); return true;  // ▐
+    case 0xDF: for (int r = 0; r < CELL_H; ++r) g[r] = r < 8 ? 0xFF : 0; return true;  // ▀
+    case 0x10:  // ►
+    case 0x11:  // ◄
+        for (int r = 0; r < CELL_H; ++r) {
+            int d = r < 8 ? r - 1 : 14 - r;
+            uint8_t bits = 0;
+            if (r >= 1 && r <= 14)
+                for (int c = 0; c <= d && c < 8; ++c) bits |= 0x80 >> c;
+            uint8_t mirrored = 0;
+            for (int c = 0; c < 8; ++c)
+                if (bits & (1 << c)) mirrored |= 0x80 >> c;
+            g[r] = byte == 0x10 ? bits : mirrored;
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+const std::array<Glyph, 256>& fontTable() {
+    static std::array<Glyph, 256> table = [] {
+        std::map<char32_t, Glyph> glyphs;
+        for (const char* f : FONT_FILES) loadFont(f, glyphs);
+        std::array<Glyph, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            Glyph g{};
+            if (!drawnGlyph(static_cast<uint8_t>(b), g)) {
+                auto it = glyphs.find(cp437ToUnicode(static_cast<uint8_t>(b)));
+                if (it != glyphs.end()) {
+                    g = it->second;
+                } else if (b != 0 && b != 0x20 && b != 0xFF) {
+                    for (int r = 2; r < 14; ++r) g[r] = (r == 2 || r == 13) ? 0x7E : 0x42;  // a box for a missing glyph
+                }
+            }
+            t[b] = g;
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::string renderPng(const Frame& frame, const std::string& path) {
+    const auto& font = fontTable();
+    const int width = SCREEN_COLS * CELL_W, height = SCREEN_ROWS * CELL_H;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int row = 0; row < SCREEN_ROWS; ++row)
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const Cell& cell = frame.at(row, col);
+            uint32_t fg = PALETTE[cell.attr & 0x0F], bg = PALETTE[(cell.attr >> 4) & 0x07];
+            const Glyph& g = font[cell.ch];
+            for (int y = 0; y < CELL_H; ++y)
+                for (int x = 0; x < CELL_W; ++x) {
+                    uint32_t rgb = (g[y] & (0x80 >> x)) ? fg : bg;
+                    size_t at = (static_cast<size_t>(row * CELL_H + y) * width + col * CELL_W + x) * 3;
+                    pixels[at] = rgb >> 16;
+                    pixels[at + 1] = (rgb >> 8) & 0xFF;
+                    pixels[at + 2] = rgb & 0xFF;
+                }
+        }
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return path + ": can't be written";
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return path + ": writing the PNG failed";
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(out) != 0) return path + ": writing the PNG failed";
+    return "";
+}

@@ -1,0 +1,113 @@
+// qwpreview: shows one Screen of the issue as the console draws it, on this
+// terminal or as an 80x25 PNG.
+//
+//   qwpreview [--png OUT] [--prompt] FILE.qw [PAGE]
+//   qwpreview [--png OUT] [--prompt] --unit DIR NAME [PAGE]
+//     NAME is a declared name (introArtScreen), "menu", or an item letter.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen_model.h"
+#include "tools/content_source.h"
+#include "tools/png_render.h"
+
+namespace {
+
+constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int usage() {
+    std::cerr << "usage: qwpreview [--png OUT] [--prompt] FILE.qw [PAGE]\n"
+                 "       qwpreview [--png OUT] [--prompt] --unit DIR NAME [PAGE]\n";
+    return 2;
+}
+
+// Prints the frame whole, one row a line, in 16 colours.
+void printFrame(const Frame& frame) {
+    std::string out;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        int last = -1;
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            const Cell& cell = frame.at(row, col);
+            if (cell.attr != last) {
+                int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 7;
+                out += "\x1b[0;" + std::to_string((fg >= 8 ? 90 : 30) + PC_TO_ANSI[fg & 7]) + ";" +
+                       std::to_string(40 + PC_TO_ANSI[bg]) + ((cell.attr & 0x80) ? ";5m" : "m");
+                last = cell.attr;
+            }
+            char utf[4];
+            out.append(utf, appendUtf8(cp437ToUnicode(cell.ch), utf));
+        }
+        out += "\x1b[0m\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string png, unitDir, name, file;
+    bool prompt = false;
+    int page = 1;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--png" && i + 1 < argc) {
+            png = argv[++i];
+        } else if (a == "--prompt") {
+            prompt = true;
+        } else if (a == "--unit" && i + 2 < argc) {
+            unitDir = argv[++i];
+            name = argv[++i];
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (unitDir.empty()) {
+        if (rest.empty()) return usage();
+        file = rest[0];
+        rest.erase(rest.begin());
+    }
+    if (rest.size() > 1) return usage();
+    if (!rest.empty()) page = std::atoi(rest[0].c_str());
+
+    Problems problems;
+    std::vector<SourcePage> pages;
+    if (unitDir.empty()) {
+        pages = readPageFile(file, problems);
+    } else {
+        Unit unit = readUnit(unitDir, problems);
+        for (const Declaration& d : unit.declarations) {
+            bool match = d.name == name || (name == "menu" && d.kind == DeclKind::menu) ||
+                         (d.kind == DeclKind::item && name.size() == 1 && d.letter == name[0]);
+            if (match) pages = d.pages;
+        }
+        if (pages.empty()) problems.add(unitDir, "has no page named " + name);
+    }
+    if (page < 1 || page > static_cast<int>(pages.size())) problems.add(file + unitDir, "has no page " + std::to_string(page));
+    for (auto& m : problems.messages) std::cerr << m << "\n";
+    if (!problems.empty()) return 1;
+
+    const SourcePage& p = pages[page - 1];
+    Problems layout;
+    checkScreen(p, prompt, layout);
+    for (auto& m : layout.messages) std::cerr << "warning: " << m << "\n";
+
+    ScreenModel model;
+    model.feed(p.bytes.data(), p.bytes.size());
+    model.feed("\n", 1);
+    if (prompt) model.feed(NAV_PROMPT, std::strlen(NAV_PROMPT));
+    if (!png.empty()) {
+        std::string error = renderPng(model.frame(), png);
+        if (!error.empty()) {
+            std::cerr << error << "\n";
+            return 1;
+        }
+        return 0;
+    }
+    printFrame(model.frame());
+    return 0;
+}
