@@ -1,0 +1,167 @@
+// Runs the real quillwire binary in stream mode: key bytes in DOS form on a pipe
+// to its standard input, the screen stream read back from its standard output.
+// Keys are sent only while the program is blocked reading its standard input
+// (type-ahead is flushed), which Linux shows in /proc/PID/syscall; the count of
+// voluntary context switches tells a new wait from the one before a send.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/shell/stream_text.h"
+
+class StreamSession {
+public:
+    // Starts the program with these arguments (after the program name) in the
+    // given working directory, and waits for its first key read.
+    explicit StreamSession(const std::vector<std::string>& args, const std::string& cwd = "")
+    {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
+                ::_exit(127);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(QW_QUILLWIRE));
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(QW_QUILLWIRE, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        keys_ = in[1];
+        screen_ = out[0];
+        ::fcntl(screen_, F_SETFL, ::fcntl(screen_, F_GETFL) | O_NONBLOCK);
+        waitForRead(-1);
+    }
+
+    ~StreamSession()
+    {
+        if (running_) {
+            ::kill(pid_, SIGKILL);
+            int status;
+            ::waitpid(pid_, &status, 0);
+        }
+        if (keys_ >= 0)
+            ::close(keys_);
+        ::close(screen_);
+    }
+
+    StreamSession(const StreamSession&) = delete;
+    StreamSession& operator=(const StreamSession&) = delete;
+
+    // Sends key bytes in one write and waits until the program has taken them
+    // and blocks on its next key read, or has ended. True while it runs.
+    bool send(const std::string& bytes)
+    {
+        const long before = switches();
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(keys_, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                throw std::runtime_error("write to the program failed");
+            done += static_cast<size_t>(n);
+        }
+        return waitForRead(before);
+    }
+
+    // Everything the program has written so far, and the part since a mark.
+    const std::string& output() const { return output_; }
+    size_t mark() const { return output_.size(); }
+    std::string since(size_t mark) const { return output_.substr(mark); }
+
+    bool running() const { return running_; }
+    // The exit status once it has ended, or -1 for anything but a normal exit.
+    int exitStatus() const
+    {
+        return !running_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    long switches() const
+    {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(line.substr(std::strlen("voluntary_ctxt_switches:")));
+        return -1;
+    }
+
+    // Blocked in read(0, ...): /proc/PID/syscall starts with the call number
+    // and its first argument, the descriptor.
+    bool blockedOnKeyRead() const
+    {
+        std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
+        std::string number, fd;
+        if (!(file >> number >> fd))
+            return false;
+        return number == std::to_string(SYS_read) && fd == "0x0";
+    }
+
+    void drain()
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(screen_, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            output_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+    bool waitForRead(long before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            drain();
+            if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+                running_ = false;
+                pollfd p{screen_, POLLIN, 0};
+                while (::poll(&p, 1, 1000) > 0 && (p.revents & POLLIN)) {
+                    const size_t size = output_.size();
+                    drain();
+                    if (output_.size() == size)
+                        break;
+                }
+                return false;
+            }
+            if (blockedOnKeyRead() && switches() > before) {
+                drain();
+                return true;
+            }
+            // Pace the loop on the program's output, not on a clock.
+            pollfd p{screen_, POLLIN, 0};
+            ::poll(&p, 1, 1);
+        }
+        throw std::runtime_error("the program neither waited for a key nor ended");
+    }
+
+    pid_t pid_ = -1;
+    int keys_ = -1;
+    int screen_ = -1;
+    bool running_ = true;
+    int status_ = 0;
+    std::string output_;
+};
+

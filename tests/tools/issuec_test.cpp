@@ -1,0 +1,131 @@
+// The issue compiler refuses every Screen that breaks a layout rule, naming file,
+// page and line, and passes the good ones.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tools/content_source.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Fixture {
+    fs::path dir;
+    Fixture() {
+        char templ[] = "/tmp/issuec-test-XXXXXX";
+        dir = mkdtemp(templ);
+    }
+    ~Fixture() { fs::remove_all(dir); }
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    }
+};
+
+std::string rows(int n, const std::string& line) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line + "\n";
+    return s;
+}
+
+struct BadCase {
+    const char* name;
+    std::string source;   // the page file
+    bool withPrompt;
+    std::string expect;   // part of the message
+    int line;             // file line the message names
+};
+
+class BadScreens : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScreens, RefusedWithPlace) {
+    const BadCase& c = GetParam();
+    Fixture f;
+    std::string path = f.write("p.qw", c.source);
+    Problems problems;
+    auto pages = readPageFile(path, problems);
+    for (auto& p : pages) checkScreen(p, c.withPrompt, problems);
+    ASSERT_FALSE(problems.empty()) << c.name;
+    const std::string& m = problems.messages.front();
+    EXPECT_NE(m.find(c.expect), std::string::npos) << c.name << ": " << m;
+    EXPECT_NE(m.find("p.qw:" + std::to_string(c.line) + ": page "), std::string::npos) << c.name << ": " << m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Issuec, BadScreens,
+    ::testing::Values(
+        BadCase{"no code-page-437 byte", "␌\n␛[2Jfine\n€uro\n", false, "no code-page-437 byte", 3},
+        BadCase{"bullet is BEL", "␌\n␛[2J• item\n", false, "BEL", 2},
+        BadCase{"tab", "␌\n␛[2J\tindent\n", false, "TAB", 2},
+        BadCase{"missing clear", "␌\nHello\n", false, "does not begin with ␛[2J", 2},
+        BadCase{"sequence outside the list", "␌\n␛[2J\n␛[1;33;44mok␛[K\n", false, "not one of the console's sequences", 3},
+        BadCase{"attribute outside the list", "␌\n␛[2J␛[4mx\n", false, "attribute", 2},
+        BadCase{"row 24 position", "␌\n␛[2J␛[24;1Hx␄\n", false, "rows 1 to 23", 2},
+        BadCase{"text page of 23 lines", "␌\n␛[2J" + rows(23, "line"), true, "23 lines", 2},
+        BadCase{"text page scrolling under the prompt",
+                "␌\n␛[2J" + rows(21, "line") + std::string(91, 'w') + "\n", true, "when the prompt is written", 2},
+        BadCase{"picture ending on row 25", "␌\n␛[2J␛[23;1H\n\nx␄\n", false, "below row 24", 4},
+        BadCase{"escape without a bracket", "␌\n␛[2J\n␛(B\n", false, "not followed by [", 3},
+        BadCase{"picture scrolling while drawn", "␌\n␛[2J␛[23;1H␛[2B␛[79Cz␄\n", false, "scrolls the screen here", 2}));
+
+TEST(Issuec, GoodScreensPassAndReportTheirShape) {
+    Fixture f;
+    std::string path = f.write(
+        "good.qw",
+        "heading comment\n"
+        "␌ page 1\n␛[2J␛[1;33mTitle␛[0;37m\n" + rows(21, "body") +
+        "␌ page 2 scrolls\n\n" + rows(20, "body") + std::string(91, 'x') + "\n" +
+        "␌ page 3\n␛[2J␄\n"
+        "␌ page 4\n␛[2J␛[0;37;44m␛[2J␛[3;10H╔═╗␛[B␛[3D╚═╝␛[23;1H␛[0m␄\n");
+    Problems problems;
+    auto pages = readPageFile(path, problems);
+    ASSERT_EQ(pages.size(), 4u);
+    pages[1].bytes.insert(0, "\x1b[2J");  // the scrolling page, with its blank first row
+    for (auto& p : pages) checkScreen(p, true, problems);
+    EXPECT_TRUE(problems.empty()) << problems.messages.front();
+    EXPECT_EQ(pages[2].bytes, "\x1b[2J");
+    EXPECT_EQ(pages[3].bytes.substr(pages[3].bytes.size() - 11), "\x1b[23;1H\x1b[0m");
+    EXPECT_EQ(pages[0].bytes.substr(0, 4), "\x1b[2J");
+    PageFacts full = checkScreen(pages[0], true, problems);
+    EXPECT_EQ(full.lines, 22);
+    EXPECT_EQ(full.scrollsWithPrompt, 0);
+    PageFacts wrapped = checkScreen(pages[1], true, problems);
+    EXPECT_EQ(wrapped.scrollsWithPrompt, 1);
+    EXPECT_TRUE(checkScreen(pages[3], true, problems).picture);
+}
+
+TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
+    Fixture f;
+    std::string glyphs, colours;
+    for (int r = 0; r < 25; ++r) {
+        bool art = r >= 1 && r <= 20;
+        glyphs += (art ? std::string(11, ' ') + std::string(40, '\xdd') : std::string()) + "\n";
+        colours += (art ? std::string(11, ' ') + std::string(20, 'e') + std::string(20, '4') : std::string()) + "\n";
+    }
+    // Written in the source format: ▌ for the half block.
+    std::string src = "␌ glyphs\n";
+    for (char c : glyphs) src += c == '\xdd' ? std::string("▌") : std::string(1, c);
+    src += "␌ colours\n" + colours;
+    f.write("unit.txt", "intro introArtScreen art.qw\n");
+    f.write("art.qw", src);
+    Problems problems;
+    Unit unit = readUnit(f.dir.string(), problems);
+    checkUnit(unit, problems);
+    ASSERT_TRUE(problems.empty()) << problems.messages.front();
+    const std::string& s = unit.declarations.at(0).pages.at(0).bytes;
+    EXPECT_EQ(s.substr(0, 15), "\x1b[2J\x1b[0;40m\x1b[2J");
+    EXPECT_EQ(s.substr(s.size() - 4), "\x1b[0m");
+    EXPECT_EQ(std::count(s.begin(), s.end(), '\xdd'), 800);
+    // Line ends come only before an absolute move or inside a save/restore pair.
+    for (size_t i = s.find('\n'); i != std::string::npos; i = s.find('\n', i + 1)) {
+        bool beforeMove = s.compare(i + 1, 2, "\x1b[") == 0 && s.find('H', i) < s.find_first_of("ABCDm", i + 2);
+        bool inPair = i >= 3 && s.compare(i - 3, 3, "\x1b[s") == 0 && s.compare(i + 1, 3, "\x1b[u") == 0;
+        EXPECT_TRUE(beforeMove || inPair) << "line end at " << i;
+    }
+}
+
+}  // namespace
