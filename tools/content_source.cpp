@@ -1,6 +1,7 @@
 #include "tools/content_source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -185,8 +186,10 @@ std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems
             page.number = static_cast<int>(pages.size()) + 1;
             page.firstLine = lineNo + 1;
             std::string rest(raw.begin() + 3, raw.end());
-            for (auto& w : words(rest))
+            for (auto w : words(rest)) {
+                while (!w.empty() && std::ispunct(static_cast<unsigned char>(w.back()))) w.pop_back();
                 if (w == "scrolls") page.scrollsAllowed = true;
+            }
             pages.push_back(page);
             lastEndedWithoutLf = false;
             continue;

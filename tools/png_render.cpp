@@ -23,10 +23,11 @@ constexpr uint32_t PALETTE[16] = {
 using Glyph = std::array<uint8_t, CELL_H>;  // one byte a pixel row, high bit left
 
 // Debian's console fonts, in order of preference; each glyph comes from the
-// first that has it.
+// first that has it. The Greek set comes first: the others draw the double box
+// lines with single-line glyphs.
 const char* const FONT_FILES[] = {
-    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
     "/usr/share/consolefonts/FullGreek-VGA16.psf.gz",
+    "/usr/share/consolefonts/Uni2-VGA16.psf.gz",
     "/usr/share/consolefonts/Uni2-Fixed16.psf.gz",
 };
 
