@@ -146,10 +146,13 @@ TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack)
                 ASSERT_EQ(cellAttr(shown.during, row, col), 0x30) << row << "," << col;
         }
         // Row 21 of the rectangle and everything outside it are untouched.
-        for (int row = 1; row <= 25; ++row)
-            for (int col = 1; col <= 80; ++col)
-                if (row < 4 || row > 20 || col < 17 || col > 65)
+        for (int row = 1; row <= 25; ++row) {
+            for (int col = 1; col <= 80; ++col) {
+                if (row < 4 || row > 20 || col < 17 || col > 65) {
                     ASSERT_EQ(shown.during.at(row - 1, col - 1), before.at(row - 1, col - 1)) << row << "," << col;
+                }
+            }
+        }
         // The cells come back; the closing Q was consumed, I still waits.
         EXPECT_TRUE(sameCells(consoleModel().frame(), before));
         EXPECT_FALSE(keyWaiting());

@@ -181,7 +181,9 @@ TEST(Catalogue, HelpTextsAreSeventeenRowsOf49) {
             EXPECT_EQ(text[row * 49 + 48], ' ');
         }
     }
-    EXPECT_EQ(std::string(welcomeHelpText + 49, 49), " ╔═══════ Welcome To Quillwire Magazine ═══════╗ ");
+    // Code page 437: ╔ 0xC9, ═ 0xCD, ╗ 0xBB.
+    EXPECT_EQ(std::string(welcomeHelpText + 49, 49),
+              " \xC9" + std::string(7, '\xCD') + " Welcome To Quillwire Magazine " + std::string(7, '\xCD') + "\xBB ");
 }
 
 // PageOne's buttons, cell by cell, as the console shows them.

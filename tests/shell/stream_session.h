@@ -8,15 +8,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,15 +109,41 @@ private:
         return -1;
     }
 
-    // Blocked in read(0, ...): /proc/PID/syscall starts with the call number
-    // and its first argument, the descriptor.
+    // Blocked for a key: /proc/PID/syscall names the call and its arguments;
+    // a read of stdin, or a poll or select with no time limit, with nothing
+    // left in the pipe.
     bool blockedOnKeyRead() const
     {
         std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
-        std::string number, fd;
-        if (!(file >> number >> fd))
+        std::string first;
+        if (!(file >> first) || first == "running")
             return false;
-        return number == std::to_string(SYS_read) && fd == "0x0";
+        const long nr = std::strtol(first.c_str(), nullptr, 10);
+        unsigned long long arg[6] = {};
+        for (auto& a : arg) {
+            std::string word;
+            if (!(file >> word))
+                return false;
+            a = std::strtoull(word.c_str(), nullptr, 16);
+        }
+        int queued = 0;
+        if (::ioctl(keys_, FIONREAD, &queued) != 0 || queued != 0)
+            return false;
+        if (nr == SYS_read)
+            return arg[0] == 0;
+#ifdef SYS_poll
+        if (nr == SYS_poll)
+            return static_cast<int>(arg[2]) < 0;
+#endif
+        if (nr == SYS_ppoll)
+            return arg[2] == 0;
+#ifdef SYS_select
+        if (nr == SYS_select)
+            return arg[4] == 0;
+#endif
+        if (nr == SYS_pselect6)
+            return arg[4] == 0;
+        return false;
     }
 
     void drain()

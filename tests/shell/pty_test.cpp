@@ -1,0 +1,177 @@
+// The real program on a pseudo-terminal, judged by an independent terminal
+// emulator: what a reader sees for help, saving, quitting and instant quit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen_model.h"
+#include "issue/catalogue.h"
+#include "tests/reader/reader_fixture.h"
+#include "tests/shell/stream_text.h"
+#include "tests/support/pty_harness.h"
+
+namespace {
+
+using std::string;
+
+// Keys as an xterm sends them.
+const string F1 = "\x1bOP", F2 = "\x1bOQ";
+
+// The frame a PC shows after these Screens, each written with putScreen.
+Frame frameOf(std::initializer_list<const char*> screens)
+{
+    ScreenModel model;
+    for (const char* s : screens) {
+        model.feed(s, std::strlen(s));
+        model.feed("\n", 1);
+    }
+    return model.frame();
+}
+
+// Code-page-437 bytes as the UTF-8 text the emulator's rows hold.
+string utf8(const string& cp437)
+{
+    string out;
+    for (unsigned char c : cp437) {
+        char buffer[4];
+        out.append(buffer, static_cast<size_t>(appendUtf8(cp437ToUnicode(c), buffer)));
+    }
+    return out;
+}
+
+class Pty : public ::testing::Test {
+protected:
+    void startAtPageOne(const std::vector<string>& args = {})
+    {
+        h_.start(QW_QUILLWIRE, args);
+        ASSERT_TRUE(h_.waitForKeyRead());
+        if (args.empty()) {
+            for (int i = 0; i < 2; ++i) {
+                h_.sendKeys("x");
+                ASSERT_TRUE(h_.waitForKeyRead());
+            }
+        }
+    }
+    void press(const string& keys)
+    {
+        h_.sendKeys(keys);
+        ASSERT_TRUE(h_.waitForKeyRead());
+    }
+    PtyHarness h_;
+};
+
+TEST_F(Pty, F1OnPageOneShowsTheWelcomeAndGivesEveryCellBack)
+{
+    startAtPageOne();
+    Frame pageOne = frameOf({introArtScreen, mastheadScreen, pageOneScreen});
+    EXPECT_EQ(frameMismatches(h_.screen(), pageOne, false), "");
+    press(F1);
+    EXPECT_NE(h_.rowText(5).find(utf8(string(welcomeHelpText + 50, 47))), string::npos);
+    const VtCell inside = h_.cellAt(10, 30);
+    EXPECT_EQ(inside.bg.kind, VtColor::indexed);
+    EXPECT_EQ(inside.bg.index, 6);  // cyan, as SGR 46 names it
+    press("q");  // closes the pop-up only
+    pageOne.cursorRow = 0;  // the window is the whole screen again, cursor home
+    pageOne.cursorCol = 0;
+    EXPECT_EQ(frameMismatches(h_.screen(), pageOne, false), "");
+    h_.sendKeys("I");
+    ASSERT_TRUE(h_.waitForExit());
+    EXPECT_EQ(h_.exitCode(), 0);
+}
+
+TEST(PtyStartUp, SwitchTable)
+{
+    const struct {
+        std::vector<string> args;
+        bool bare;
+    } cases[] = {
+        {{}, false},     {{"/0"}, true}, {{"/0", "x"}, true}, {{"/00"}, false},
+        {{"/O"}, false}, {{"-0"}, false}, {{"0"}, false},     {{"x", "/0"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        PtyHarness h;
+        h.start(QW_QUILLWIRE, c.args);
+        ASSERT_TRUE(h.waitForKeyRead());
+        EXPECT_EQ(frameMismatches(h.screen(), frameOf({c.bare ? pageOneScreen : introArtScreen}), false), "");
+        h.sendKeys("I");
+        if (!c.bare) {
+            // I at an intro Screen only ends its wait.
+            ASSERT_TRUE(h.waitForKeyRead());
+            EXPECT_EQ(frameMismatches(h.screen(), frameOf({introArtScreen, mastheadScreen}), false), "");
+        }
+    }
+}
+
+TEST_F(Pty, InstantQuitLeavesPageOneOnScreen)
+{
+    startAtPageOne({"/0"});
+    h_.sendKeys("i");
+    ASSERT_TRUE(h_.waitForExit());
+    EXPECT_EQ(h_.exitCode(), 0);
+    EXPECT_EQ(frameMismatches(h_.screen(), frameOf({pageOneScreen}), false), "");
+}
+
+TEST_F(Pty, QuitPlaysTheClosingScreens)
+{
+    startAtPageOne();
+    press("Q");
+    EXPECT_EQ(frameMismatches(h_.screen(), frameOf({closingQuoteScreen}), false), "");
+    press("1");
+    EXPECT_EQ(frameMismatches(h_.screen(), frameOf({closingBoardScreen}), false), "");
+    press("2");
+    EXPECT_EQ(frameMismatches(h_.screen(), frameOf({farewellScreen}), false), "");
+    h_.sendKeys("3");
+    ASSERT_TRUE(h_.waitForExit());
+    EXPECT_EQ(h_.exitCode(), 0);
+}
+
+TEST_F(Pty, SaveDialogTakesATypedNameAndWritesTheArticle)
+{
+    const struct {
+        char key;
+        const Section* section;
+    } sections[] = {{'W', &sectionWriters}, {'E', &sectionEditors}, {'V', &sectionViews}, {'H', &sectionHumor},
+                    {'R', &sectionRoundabout}, {'S', &sectionReviews}, {'F', &sectionFillers}};
+    char key = 0, letter = 0;
+    for (const auto& s : sections) {
+        for (int i = 0; i < s.section->itemCount && !key; ++i) {
+            if (s.section->items[i].kind == ItemKind::article) {
+                key = s.key;
+                letter = s.section->items[i].letter;
+            }
+        }
+    }
+    if (!key)
+        GTEST_SKIP() << "the issue has no article yet";
+
+    ScratchDir dir;
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    startAtPageOne();
+    ASSERT_EQ(::chdir(here), 0);
+    press(string(1, key));
+    press(string(1, letter));
+    press(F2);
+    EXPECT_EQ(h_.rowText(8).substr(12), "       Save this article as :");
+    EXPECT_EQ(h_.rowText(9).substr(12), "       ( ESC to abort )");
+    // A name with a character outside ASCII, typed as the terminal sends it.
+    press("caf\xC3\xA9.txt");
+    EXPECT_EQ(h_.rowText(11).substr(12), "       caf\xC3\xA9.txt");
+    press("\r");
+    const string saved = readFile(dir.file("caf\xC3\xA9.txt"));
+    EXPECT_EQ(saved.substr(0, 73), onStream(saveBannerText));
+    EXPECT_EQ(dir.names().size(), 1u);
+    press("\x1b");  // out of the article, back at the menu
+    h_.sendKeys("I");
+    ASSERT_TRUE(h_.waitForExit());
+    EXPECT_EQ(h_.exitCode(), 0);
+}
+
+}  // namespace
