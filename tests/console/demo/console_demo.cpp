@@ -1,0 +1,8 @@
+// The demo program on the real console: a terminal, a pipe or a file.
+#include "console/console_setup.h"
+#include "tests/console/demo/demo_program.h"
+
+int main() {
+    openConsole();
+    return runDemo();
+}

@@ -1,0 +1,120 @@
+// The key decoder against the sequences real terminals send.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+struct KeyCase {
+    const char* terminal;
+    std::string bytes;
+    std::string keys;  // DOS key bytes
+};
+
+const std::string F1 = ext(0x3B), F2 = ext(0x3C), F3 = ext(0x3D), F4 = ext(0x3E), F5 = ext(0x3F),
+                  F6 = ext(0x40), F10 = ext(0x44), F11 = ext(0x85), F12 = ext(0x86), HOME = ext(0x47),
+                  UP = ext(0x48), PGUP = ext(0x49), LEFT = ext(0x4B), RIGHT = ext(0x4D), END = ext(0x4F),
+                  DOWN = ext(0x50), PGDN = ext(0x51), INS = ext(0x52), DEL = ext(0x53),
+                  UNKNOWN = ext(KEYSCAN_UNKNOWN);
+
+const KeyCase CASES[] = {
+    {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", F1 + F2 + F3 + F4},
+    {"xterm F5 F6 F10 F11 F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", F5 + F6 + F10 + F11 + F12},
+    {"xterm Home End normal", "\x1b[H\x1b[F", HOME + END},
+    {"xterm Home End application", "\x1bOH\x1bOF", HOME + END},
+    {"xterm cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", UP + DOWN + RIGHT + LEFT},
+    {"xterm application cursor", "\x1bOA\x1bOB\x1bOC\x1bOD", UP + DOWN + RIGHT + LEFT},
+    {"xterm Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", INS + DEL + PGUP + PGDN},
+    {"xterm modifiers", "\x1b[1;5P\x1b[1;2Q\x1b[1;3H\x1b[1;5F\x1b[5;5~\x1b[6;2~\x1b[1;5A\x1b[15;3~",
+     F1 + F2 + HOME + END + PGUP + PGDN + UP + F5},
+    {"VT220 screen tmux Home End", "\x1b[1~\x1b[4~", HOME + END},
+    {"rxvt F1-F4 Home End", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[7~\x1b[8~", F1 + F2 + F3 + F4 + HOME + END},
+    {"rxvt modifiers", "\x1b[5^\x1b[6$\x1b[7@\x1b[a\x1bOd\x1b\x1b[A", PGUP + PGDN + HOME + UP + LEFT + UP},
+    {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", F1 + F2 + F3 + F4 + F5},
+    {"Alt-1 Alt-2 for F1 F2", "\x1b" "1\x1b" "2", F1 + F2},
+    {"unknown sequences whole", "\x1b[99~x\x1b[?1;2cy\x1b[200~\x1bOZ\x1b[Z\x1b[[Zz",
+     UNKNOWN + "x" + UNKNOWN + "y" + UNKNOWN + UNKNOWN + UNKNOWN + UNKNOWN + "z"},
+    {"Alt with a letter", "\x1bq", UNKNOWN},
+    {"Backspace both ways", "\x7f\x08", "\x08\x08"},
+    {"control keys kept", "\x03\x0d\x09\x1a", "\x03\x0d\x09\x1a"},
+    {"NUL is never loose", std::string("a\0b", 3), "a" + ext(KEYSCAN_CTRL_AT) + "b"},
+    {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa3", "\x82\xc4\x01\x9c"},
+    {"UTF-8 without a PC glyph dropped", "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", "abc"},
+    {"invalid UTF-8 dropped", "a\x80\xc3z\xff\xc0\xafq", "azq"},
+    {"ESC then a control", "\x1b\x0d", "\x1b\x0d"},
+    {"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "\r09+"},
+    {"sequence broken by a control", "\x1b[1\x03", UNKNOWN + "\x03"},
+};
+
+class Terminals : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(Terminals, WholeAndSplitAtEveryByte) {
+    const KeyCase& c = GetParam();
+    {
+        KeyDecoder d;
+        std::string out;
+        d.feed(c.bytes.data(), c.bytes.size(), out);
+        EXPECT_FALSE(d.pending());
+        EXPECT_EQ(out, c.keys) << c.terminal;
+    }
+    // A sequence split across two reads decodes the same when the second part
+    // comes before the caller's wait runs out.
+    for (size_t split = 1; split < c.bytes.size(); ++split) {
+        KeyDecoder d;
+        std::string out;
+        d.feed(c.bytes.data(), split, out);
+        d.feed(c.bytes.data() + split, c.bytes.size() - split, out);
+        EXPECT_EQ(out, c.keys) << c.terminal << " split at " << split;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Terminals, ::testing::ValuesIn(CASES));
+
+TEST(KeyDecoderWait, ALoneEscIsTheEscKeyOnlyAfterTheWait) {
+    KeyDecoder d;
+    std::string out;
+    d.feed(0x1b, out);
+    EXPECT_TRUE(d.pending());
+    EXPECT_EQ(out, "");
+    d.timeout(out);
+    EXPECT_EQ(out, "\x1b");
+    EXPECT_FALSE(d.pending());
+
+    out.clear();
+    d.feed("\x1b\x1b", 2, out);  // ESC ESC: two presses
+    d.timeout(out);
+    EXPECT_EQ(out, "\x1b\x1b");
+
+    out.clear();
+    d.feed("\x1b[", 2, out);  // the rest never came: consumed, not loose bytes
+    d.timeout(out);
+    EXPECT_EQ(out, UNKNOWN);
+
+    out.clear();
+    d.feed("\xe2\x94", 2, out);
+    d.timeout(out);
+    d.feed('x', out);
+    EXPECT_EQ(out, "x");
+
+    KeyDecoder idle;
+    idle.timeout(out);
+    EXPECT_EQ(out, "x");  // nothing pending: nothing added
+}
+
+TEST(KeyDecoderWait, OverlongSequenceIsGivenUpInOnePiece) {
+    KeyDecoder d;
+    std::string out;
+    std::string junk = "\x1b[" + std::string(200, '1') + "~";
+    d.feed(junk.data(), junk.size(), out);
+    EXPECT_FALSE(d.pending());
+    // One unknown key for the part given up on; the digits after are typed keys.
+    ASSERT_GE(out.size(), 2u);
+    EXPECT_EQ(out.substr(0, 2), UNKNOWN);
+    EXPECT_EQ(out.find('\0', 2), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The painter as a round trip: its bytes, fed to an independent terminal
+// emulator that showed the previous frame, must leave exactly the next frame.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/frame.h"
+#include "console/painter.h"
+#include "tests/support/vt_screen.h"
+
+namespace {
+
+// Every cell of the frame on the emulator, and its cursor, shown; nothing scrolled.
+void expectShows(const VtScreen& vt, const Frame& f, ColorStyle style, const std::string& what) {
+    EXPECT_EQ(frameMismatches(vt, f, style == ColorStyle::direct24), "") << what;
+    EXPECT_EQ(vt.scrolledLines(), 0) << what;
+}
+
+// Frames of different kinds: noise, pictures of a few colours, a small change.
+Frame randomFrame(std::mt19937& rng, int kind) {
+    Frame f;
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const uint8_t attrs[3] = {static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256)), 0x07};
+    for (Cell& c : f.cells) {
+        if (kind == 0) {
+            c = Cell{static_cast<uint8_t>(pick(256)), static_cast<uint8_t>(pick(256))};
+        } else {
+            c = Cell{static_cast<uint8_t>(pick(4) == 0 ? 0xDB : ' '), attrs[pick(3)]};
+        }
+    }
+    f.cursorRow = pick(SCREEN_ROWS);
+    f.cursorCol = pick(SCREEN_COLS);
+    if (pick(4) == 0) f.cursorRow = SCREEN_ROWS - 1, f.cursorCol = SCREEN_COLS - 1;
+    return f;
+}
+
+Frame changedSome(std::mt19937& rng, Frame f) {
+    const int n = 1 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+        Cell& c = f.cells[rng() % f.cells.size()];
+        c.ch = static_cast<uint8_t>(rng());
+        if (rng() % 2) c.attr = static_cast<uint8_t>(rng());
+    }
+    f.at(SCREEN_ROWS - 1, SCREEN_COLS - 1).ch = static_cast<uint8_t>(rng());  // the last cell too
+    f.cursorRow = static_cast<int>(rng() % SCREEN_ROWS);
+    return f;
+}
+
+class PainterRoundTrip : public ::testing::TestWithParam<ColorStyle> {};
+
+TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
+    const ColorStyle style = GetParam();
+    std::mt19937 rng(1994);
+    for (int trial = 0; trial < 40; ++trial) {
+        VtScreen vt;
+        Frame shown = randomFrame(rng, trial % 2);
+        vt.write(paintFrame(nullptr, shown, style));
+        expectShows(vt, shown, style, "first paint, trial " + std::to_string(trial));
+        for (int step = 0; step < 4; ++step) {
+            const Frame next = step % 2 ? randomFrame(rng, (trial + step) % 2) : changedSome(rng, shown);
+            vt.write(paintFrame(&shown, next, style));
+            expectShows(vt, next, style, "trial " + std::to_string(trial) + " step " + std::to_string(step));
+            shown = next;
+        }
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip, ::testing::Values(ColorStyle::basic16, ColorStyle::direct24));
+
+TEST(Painter, EveryByteIsAGlyphNeverAControl) {
+    Frame f;
+    for (int i = 0; i < 256; ++i) f.cells[i] = Cell{static_cast<uint8_t>(i), 0x1E};
+    const std::string bytes = paintFrame(nullptr, f, ColorStyle::basic16);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20 || b == 0x7F) {
+            ASSERT_EQ(b, 0x1B) << "control byte " << int(b) << " at " << i;
+            ASSERT_LT(i + 1, bytes.size());
+            EXPECT_EQ(bytes[i + 1], '[') << "at " << i;
+        }
+    }
+    VtScreen vt;
+    vt.write(bytes);
+    expectShows(vt, f, ColorStyle::basic16, "all 256 bytes");
+    EXPECT_EQ(vt.cell(0, 1).ch, U'\u263A');
+    EXPECT_EQ(vt.cell(0, 0x1F).ch, U'\u25BC');
+    EXPECT_EQ(vt.cell(1, 0x7F - SCREEN_COLS).ch, U'\u2302');
+    EXPECT_EQ(vt.cell(0, 0).ch, U' ');
+}
+
+TEST(Painter, BrightIsTheBrightColourNotBoldAndBrownIsPcBrown) {
+    Frame f;
+    f.at(0, 0) = Cell{'Y', 0x0E};  // yellow on black
+    f.at(0, 1) = Cell{'b', 0x06};  // brown
+    f.at(0, 2) = Cell{'g', 0x08};  // dark grey
+    VtScreen vt16, vt24;
+    vt16.write(paintFrame(nullptr, f, ColorStyle::basic16));
+    vt24.write(paintFrame(nullptr, f, ColorStyle::direct24));
+    EXPECT_EQ(vt16.cell(0, 0).fg.index, 11);  // SGR 93
+    EXPECT_FALSE(vt16.cell(0, 0).bold);
+    EXPECT_EQ(vt16.cell(0, 2).fg.index, 8);  // SGR 90
+    EXPECT_EQ(vt24.cell(0, 1).fg.value, 0xAA5500u);
+    EXPECT_EQ(vt24.cell(0, 0).fg.value, 0xFFFF55u);
+}
+
+TEST(Painter, OnlyChangedCellsAreSent) {
+    Frame a;
+    for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i) a.cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x17};
+    EXPECT_EQ(paintFrame(&a, a, ColorStyle::basic16), "");
+
+    Frame b = a;
+    b.at(12, 40).ch = 'z';
+    const std::string one = paintFrame(&a, b, ColorStyle::basic16);
+    EXPECT_LT(one.size(), 48u) << one;
+
+    Frame c = a;
+    for (int col = 0; col < SCREEN_COLS; ++col) c.at(5, col).ch = '-';
+    const std::string row = paintFrame(&a, c, ColorStyle::basic16);
+    EXPECT_LT(row.size(), 80u + 48u);  // one move, one colour change, the glyphs
+
+    Frame d = a;  // cells a few apart on one row: no new colours per cell
+    for (int col = 10; col < 70; col += 3) d.at(7, col).ch = '*';
+    const std::string spread = paintFrame(&a, d, ColorStyle::basic16);
+    EXPECT_LT(spread.size(), 60u + 48u);
+    VtScreen vt;
+    vt.write(paintFrame(nullptr, a, ColorStyle::basic16));
+    vt.write(spread);
+    expectShows(vt, d, ColorStyle::basic16, "spread changes");
+}
+
+TEST(Painter, TheCanvasStandsTopLeftOnALargerTerminal) {
+    VtScreen vt(30, 100);
+    vt.write("\x1b[41mleft over from before\x1b[28;90Hjunk");
+    Frame f;
+    for (Cell& c : f.cells) c = Cell{0xB1, 0x1F};
+    f.cursorRow = 24;
+    f.cursorCol = 79;
+    vt.write(paintFrame(nullptr, f, ColorStyle::basic16));
+    expectShows(vt, f, ColorStyle::basic16, "on 100x30");
+    for (int r = 0; r < 30; ++r)
+        for (int c = (r < SCREEN_ROWS ? SCREEN_COLS : 0); c < 100; ++c) {
+            const VtCell cell = vt.cell(r, c);
+            ASSERT_EQ(cell.ch, U' ') << r << "," << c;
+            ASSERT_EQ(cell.bg.kind, VtColor::standard) << r << "," << c;
+        }
+}
+
+TEST(Painter, SmallTerminalNoticeNamesBothSizes) {
+    VtScreen vt(20, 60);
+    vt.write(smallTerminalNotice(20, 60));
+    std::string all;
+    for (int r = 0; r < 20; ++r) all += vt.rowText(r) + "\n";
+    EXPECT_NE(all.find("80x25"), std::string::npos) << all;
+    EXPECT_NE(all.find("60x20"), std::string::npos) << all;
+}
+
+TEST(Painter, ColorStyleFromColorterm) {
+    EXPECT_EQ(colorStyleFor("truecolor"), ColorStyle::direct24);
+    EXPECT_EQ(colorStyleFor("24bit"), ColorStyle::direct24);
+    EXPECT_EQ(colorStyleFor(nullptr), ColorStyle::basic16);
+    EXPECT_EQ(colorStyleFor(""), ColorStyle::basic16);
+    EXPECT_EQ(colorStyleFor("yes"), ColorStyle::basic16);
+}
+
+}  // namespace

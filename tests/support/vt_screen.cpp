@@ -1,0 +1,185 @@
+#include "tests/support/vt_screen.h"
+
+#include <vterm.h>
+
+#include <cstdio>
+
+#include "console/cp437.h"
+#include "console/frame.h"
+
+namespace {
+
+VtColor colorOf(const VTermColor& c, bool background) {
+    VtColor out;
+    if (background ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) return out;
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
+        out.kind = VtColor::indexed;
+        out.index = c.indexed.idx;
+    } else {
+        out.kind = VtColor::rgb;
+        out.value = (unsigned(c.rgb.red) << 16) | (unsigned(c.rgb.green) << 8) | c.rgb.blue;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct VtCallbacks {
+    static int settermprop(VTermProp prop, VTermValue* val, void* user) {
+        auto* self = static_cast<VtScreen*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean != 0;
+        return 1;
+    }
+    static int pushline(int, const VTermScreenCell*, void* user) {
+        ++static_cast<VtScreen*>(user)->scrolled_;
+        return 1;
+    }
+    static int bell(void* user) {
+        ++static_cast<VtScreen*>(user)->bells_;
+        return 1;
+    }
+    static const VTermScreenCallbacks table;
+};
+
+const VTermScreenCallbacks VtCallbacks::table = {
+    nullptr, nullptr, nullptr, &VtCallbacks::settermprop, &VtCallbacks::bell, nullptr, &VtCallbacks::pushline,
+    nullptr,
+};
+
+VtScreen::VtScreen(int rows, int cols) : vt_(vterm_new(rows, cols)), rows_(rows), cols_(cols) {
+    vterm_set_utf8(vt_, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt_);
+    vterm_screen_set_callbacks(screen, &VtCallbacks::table, this);
+    vterm_screen_reset(screen, 1);
+}
+
+VtScreen::~VtScreen() { vterm_free(vt_); }
+
+void VtScreen::write(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(vterm_obtain_screen(vt_));
+}
+
+void VtScreen::resize(int rows, int cols) {
+    rows_ = rows;
+    cols_ = cols;
+    vterm_set_size(vt_, rows, cols);
+}
+
+VtCell VtScreen::cell(int row, int col) const {
+    VTermScreenCell c{};
+    VtCell out;
+    if (!vterm_screen_get_cell(vterm_obtain_screen(vt_), VTermPos{row, col}, &c)) return out;
+    out.ch = c.chars[0] ? c.chars[0] : U' ';
+    out.fg = colorOf(c.fg, false);
+    out.bg = colorOf(c.bg, true);
+    out.blink = c.attrs.blink;
+    out.bold = c.attrs.bold;
+    out.reverse = c.attrs.reverse;
+    out.underline = c.attrs.underline != 0;
+    return out;
+}
+
+std::string VtScreen::rowText(int row) const {
+    std::string s;
+    for (int c = 0; c < cols_; ++c) s += utf8Of(cell(row, c).ch);
+    const size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+int VtScreen::cursorRow() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row;
+}
+
+int VtScreen::cursorCol() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.col;
+}
+
+std::string utf8Of(char32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xF0 | (cp >> 18));
+        s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+namespace {
+
+// The PC colour numbers as the terminal's sixteen colours: blue is ANSI 4, red 1, ...
+int ansiIndexOf(int pc) {
+    static constexpr int ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return ORDER[pc & 7] + ((pc & 8) ? 8 : 0);
+}
+
+constexpr unsigned PC_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+VtColor expectedColor(int pc, bool direct24) {
+    VtColor c;
+    if (direct24) {
+        c.kind = VtColor::rgb;
+        c.value = PC_RGB[pc];
+    } else {
+        c.kind = VtColor::indexed;
+        c.index = ansiIndexOf(pc);
+    }
+    return c;
+}
+
+std::string describe(const VtColor& c) {
+    char s[32];
+    if (c.kind == VtColor::standard) return "default";
+    if (c.kind == VtColor::indexed) std::snprintf(s, sizeof s, "%d", c.index);
+    else std::snprintf(s, sizeof s, "#%06X", c.value);
+    return s;
+}
+
+}  // namespace
+
+std::string frameMismatches(const VtScreen& vt, const Frame& f, bool direct24, int maxReports) {
+    std::string out;
+    int reported = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        for (int c = 0; c < SCREEN_COLS; ++c) {
+            const Cell& want = f.at(r, c);
+            const VtCell got = vt.cell(r, c);
+            const VtColor fg = expectedColor(want.attr & 0x0F, direct24);
+            const VtColor bg = expectedColor((want.attr >> 4) & 0x07, direct24);
+            const char32_t glyph = cp437ToUnicode(want.ch);
+            if (got.ch == glyph && got.fg == fg && got.bg == bg && got.blink == ((want.attr & 0x80) != 0) &&
+                !got.bold && !got.reverse && !got.underline)
+                continue;
+            if (reported++ >= maxReports) continue;
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "row %d col %d: want byte %02X attr %02X (%s on %s), shows '%s' %s on %s%s%s\n", r + 1,
+                          c + 1, want.ch, want.attr, describe(fg).c_str(), describe(bg).c_str(),
+                          utf8Of(got.ch).c_str(), describe(got.fg).c_str(), describe(got.bg).c_str(),
+                          got.blink ? " blink" : "", got.bold ? " bold" : "");
+            out += line;
+        }
+    }
+    if (reported > maxReports) out += std::to_string(reported - maxReports) + " more cells differ\n";
+    if (vt.cursorRow() != f.cursorRow || vt.cursorCol() != f.cursorCol)
+        out += "cursor at " + std::to_string(vt.cursorRow() + 1) + "," + std::to_string(vt.cursorCol() + 1) +
+               ", want " + std::to_string(f.cursorRow + 1) + "," + std::to_string(f.cursorCol + 1) + "\n";
+    if (!vt.cursorVisible()) out += "cursor hidden\n";
+    return out;
+}

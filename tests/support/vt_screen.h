@@ -1,0 +1,64 @@
+// An independent terminal emulator (libvterm) to judge what the console paints:
+// bytes in, the cells, colours and cursor a real terminal would show out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct VTerm;
+
+struct VtColor {
+    enum Kind { standard, indexed, rgb } kind = standard;  // standard: the terminal's default
+    int index = 0;    // kind indexed: 0-15 as SGR 30-37 (0-7) and 90-97 (8-15) name them
+    unsigned value = 0;  // kind rgb: 0xRRGGBB
+    bool operator==(const VtColor&) const = default;
+};
+
+struct VtCell {
+    char32_t ch = U' ';  // the cell's character; an empty cell is a space
+    VtColor fg, bg;
+    bool blink = false, bold = false, reverse = false, underline = false;
+};
+
+class VtScreen {
+public:
+    VtScreen(int rows = 25, int cols = 80);
+    ~VtScreen();
+    VtScreen(const VtScreen&) = delete;
+    VtScreen& operator=(const VtScreen&) = delete;
+
+    void write(std::string_view bytes);
+    void resize(int rows, int cols);
+
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    VtCell cell(int row, int col) const;  // 0-based
+    std::string rowText(int row) const;   // UTF-8, trailing blanks dropped (0-based row)
+    int cursorRow() const;                // 0-based
+    int cursorCol() const;
+    bool cursorVisible() const { return cursorVisible_; }
+    int scrolledLines() const { return scrolled_; }  // lines pushed off the top
+    int bells() const { return bells_; }
+
+private:
+    friend struct VtCallbacks;
+
+    VTerm* vt_;
+    int rows_, cols_;
+    bool cursorVisible_ = true;
+    int scrolled_ = 0;
+    int bells_ = 0;
+};
+
+// UTF-8 of one code point (for messages and row texts).
+std::string utf8Of(char32_t cp);
+
+struct Frame;
+
+// What differs between the emulator's top-left 80x25 cells and the frame as a
+// PC shows it: each cell's code-page-437 glyph, its foreground and background
+// as the sixteen colours (SGR 30-37, 90-97, 40-47) or, with direct24, the
+// PC's palette in 24-bit, blink as blink, nothing bold, reversed or
+// underlined; and the cursor, shown, where the frame has it. Empty when equal.
+std::string frameMismatches(const VtScreen& vt, const Frame& frame, bool direct24, int maxReports = 5);
