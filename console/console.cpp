@@ -30,6 +30,7 @@ constexpr size_t STREAM_CHUNK = 1 << 16;
 struct Console {
     bool opened = false;
     bool memory = false;
+    bool inputEnded = false;  // end of input or a hang-up has been read
     OutMode out = OutMode::stream;
     InMode in = InMode::rawBytes;
     ScreenModel model;
@@ -225,6 +226,7 @@ void readMoreInput() {
     Console& c = con();
     char buffer[4096];
     const size_t n = terminal::readInput(buffer, sizeof buffer);
+    if (n == 0) c.inputEnded = true;
     if (c.in == InMode::decoded)
         c.decoder.feed(buffer, n, c.keys);
     else
@@ -300,7 +302,7 @@ bool keyWaiting() {
     ensureOpen();
     Console& c = con();
     if (haveKey()) return true;
-    if (c.in == InMode::memory) return false;
+    if (c.in == InMode::memory || c.inputEnded) return false;
     if (c.in == InMode::decoded && c.decoder.pending()) return true;
     for (;;) {
         const terminal::Wait w = terminal::waitForInput(0);
@@ -329,6 +331,15 @@ int readKeyNoEcho() {
         return takeKey();
     }
     while (!haveKey()) {
+        // End of input or a hang-up: a reader without a keyboard is done,
+        // once what was written is out.
+        if (c.inputEnded) {
+            if (c.in == InMode::decoded && c.decoder.pending()) {
+                c.decoder.timeout(c.keys);  // a lone ESC typed last is still a key
+                continue;
+            }
+            quitProgram();
+        }
         const bool escWait = c.in == InMode::decoded && c.decoder.pending();
         const terminal::Wait w = terminal::waitForInput(escWait ? ESC_WAIT_MS : -1);
         if (w == terminal::Wait::input)

@@ -252,8 +252,7 @@ Wait waitForInput(int timeoutMs) {
             }
             if (resizeFlag || resumeFlag) return Wait::event;
         }
-        if (fds[0].revents & POLLIN) return Wait::input;
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) endProcess();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wait::input;
     }
 }
 
@@ -278,10 +277,10 @@ size_t readInput(char* buffer, size_t size) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p{STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, -1) >= 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                endProcess();
+                return 0;
             continue;
         }
-        endProcess();  // end of input, EIO after a hang-up
+        return 0;  // end of input, EIO after a hang-up
     }
 }
 

@@ -33,7 +33,7 @@ void writeAll(int fd, const char* data, size_t count);
 
 enum class Wait { input, timeout, event };
 // Waits for stdin to be readable, a signal event, or timeoutMs (-1: forever).
-// A hang-up with nothing left to read ends the process with status 0.
+// A hang-up counts as input: the read that follows reports the end.
 Wait waitForInput(int timeoutMs);
 
 // Signal events since the last call.
@@ -42,7 +42,8 @@ constexpr unsigned EVENT_RESUMED = 2;  // SIGCONT after a stop
 unsigned takeEvents();
 
 // Reads what stdin has (at least one byte, blocking until then), retrying
-// after signals. End of input or a hang-up ends the process with status 0.
+// after signals. Returns 0 at end of input or after a hang-up: the caller
+// ends the process when it next needs a key.
 size_t readInput(char* buffer, size_t size);
 
 // Ends the process with status 0 (exit processing runs, the terminal is given
