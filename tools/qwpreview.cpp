@@ -1,5 +1,5 @@
 // qwpreview: shows one Screen of the issue as the console draws it, on this
-// terminal or as an 80x25 PNG.
+// terminal (until a key is pressed) or as an 80x25 PNG.
 //
 //   qwpreview [--png OUT] [--prompt] FILE.qw [PAGE]
 //   qwpreview [--png OUT] [--prompt] --unit DIR NAME [PAGE]
@@ -10,40 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "console/console.h"
+#include "console/console_setup.h"
 #include "console/screen_model.h"
 #include "tools/content_source.h"
 #include "tools/png_render.h"
 
 namespace {
 
-constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int usage() {
     std::cerr << "usage: qwpreview [--png OUT] [--prompt] FILE.qw [PAGE]\n"
                  "       qwpreview [--png OUT] [--prompt] --unit DIR NAME [PAGE]\n";
     return 2;
-}
-
-// Prints the frame whole, one row a line, in 16 colours.
-void printFrame(const Frame& frame) {
-    std::string out;
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-        int last = -1;
-        for (int col = 0; col < SCREEN_COLS; ++col) {
-            const Cell& cell = frame.at(row, col);
-            if (cell.attr != last) {
-                int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 7;
-                out += "\x1b[0;" + std::to_string((fg >= 8 ? 90 : 30) + PC_TO_ANSI[fg & 7]) + ";" +
-                       std::to_string(40 + PC_TO_ANSI[bg]) + ((cell.attr & 0x80) ? ";5m" : "m");
-                last = cell.attr;
-            }
-            char utf[4];
-            out.append(utf, appendUtf8(cp437ToUnicode(cell.ch), utf));
-        }
-        out += "\x1b[0m\n";
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 }  // namespace
@@ -108,6 +86,11 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    printFrame(model.frame());
-    return 0;
+    // On this terminal, through the reader's own console: the Screen as the
+    // reader shows it, until a key is pressed.
+    openConsole();
+    putScreen(p.bytes.c_str());
+    if (prompt) putText(NAV_PROMPT);
+    readKeyNoEcho();
+    quitProgram();
 }
