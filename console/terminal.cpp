@@ -74,16 +74,22 @@ void giveBackFromHandler() {
     taken = 0;
 }
 
-void dieBySignal(int sig) {
+// Sends the signal again with its default action and lets it through; the
+// signal set is returned blocked again for the caller that carries on.
+void raiseWithDefault(int sig, sigset_t& set) {
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
-    sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
     raise(sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);  // it takes effect here
+}
+
+void dieBySignal(int sig) {
+    sigset_t set;
+    raiseWithDefault(sig, set);
     _exit(128 + sig);
 }
 
@@ -99,15 +105,8 @@ void installHandler(int sig, void (*handler)(int));
 void onStop(int) {
     const int saved = errno;
     giveBackFromHandler();
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTSTP, &sa, nullptr);
     sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    raise(SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the stop happens here
+    raiseWithDefault(SIGTSTP, set);  // the stop happens here
     // Continued.
     sigprocmask(SIG_BLOCK, &set, nullptr);
     installHandler(SIGTSTP, onStop);
