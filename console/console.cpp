@@ -36,6 +36,10 @@ struct Console {
     ScreenModel model;
 
     std::string pending;    // stream bytes not yet written
+    // Kept from one flush to the next, so that reading needs no free store
+    // once they have grown: bytes being written, bytes painted, and a window
+    // operation's stream bytes.
+    std::string writing, paintBytes, windowBytes;
     std::string memoryOut;  // memory mode: every byte that went out
 
     ColorStyle style = ColorStyle::basic16;
@@ -110,7 +114,8 @@ void emitWindowChanges(const Frame& before, const Frame& after) {
     int row = before.cursorRow, col = before.cursorCol;  // where the far console stands
     const uint8_t streamAttr = m.streamAttr();
     uint8_t attr = streamAttr;
-    std::string out;
+    std::string& out = con().windowBytes;
+    out.clear();
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         for (int k = 0; k < SCREEN_COLS; ++k) {
             const Cell& cell = after.at(r, k);
@@ -167,10 +172,14 @@ void writeStream(const char* text, size_t count) {
 void paint() {
     Console& c = con();
     const Frame& next = c.model.frame();
-    std::string bytes;
+    std::string& bytes = c.paintBytes;
+    // The memory console stands for a terminal of exactly 80x25.
+    bool wholeTerminal = c.memory;
     if (!c.memory) {
         int rows = SCREEN_ROWS, cols = SCREEN_COLS;
-        if (terminal::windowSize(rows, cols) && (rows < SCREEN_ROWS || cols < SCREEN_COLS)) {
+        const bool known = terminal::windowSize(rows, cols);
+        wholeTerminal = known && rows == SCREEN_ROWS && cols == SCREEN_COLS;
+        if (known && (rows < SCREEN_ROWS || cols < SCREEN_COLS)) {
             if (!c.noticeShown || rows != c.noticeRows || cols != c.noticeCols) {
                 bytes = smallTerminalNotice(rows, cols);
                 terminal::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -183,7 +192,7 @@ void paint() {
         }
         c.noticeShown = false;
     }
-    bytes = paintFrame(c.havePainted ? &c.painted : nullptr, next, c.style);
+    paintFrameInto(bytes, c.havePainted ? &c.painted : nullptr, next, c.style, wholeTerminal);
     if (c.model.bellCount() != c.bellsSent) {
         c.bellsSent = c.model.bellCount();
         bytes += '\a';
@@ -206,9 +215,11 @@ void flushOutput() {
         return;
     }
     if (c.memory || c.pending.empty()) return;
-    std::string bytes;
-    bytes.swap(c.pending);
-    terminal::writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    // Taken out of pending first: a failed write ends the process, whose
+    // exit processing flushes again.
+    c.writing.swap(c.pending);
+    terminal::writeAll(STDOUT_FILENO, c.writing.data(), c.writing.size());
+    c.writing.clear();
 }
 
 void handleEvents() {

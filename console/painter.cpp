@@ -69,10 +69,22 @@ void appendSgr(std::string& out, int from, uint8_t to, ColorStyle style) {
     out += 'm';
 }
 
+// The UTF-8 of every code-page-437 glyph, made once.
+struct GlyphTable {
+    char bytes[256][4];
+    uint8_t length[256];
+    GlyphTable() {
+        for (int b = 0; b < 256; ++b)
+            length[b] = static_cast<uint8_t>(appendUtf8(cp437ToUnicode(static_cast<uint8_t>(b)), bytes[b]));
+    }
+};
+
 void appendGlyph(std::string& out, uint8_t ch) {
-    char utf8[4];
-    const int n = appendUtf8(cp437ToUnicode(ch), utf8);
-    out.append(utf8, static_cast<size_t>(n));
+    static const GlyphTable table;
+    if (table.length[ch] == 1)
+        out.push_back(table.bytes[ch][0]);
+    else
+        out.append(table.bytes[ch], table.length[ch]);
 }
 
 void appendMove(std::string& out, int row, int col) {
@@ -93,43 +105,157 @@ ColorStyle colorStyleFor(const char* colorterm) {
 
 unsigned pcPaletteRgb(int color) { return PC_PALETTE[color & 0x0F]; }
 
-std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style) {
-    const bool full = previous == nullptr;
-    if (!full && *previous == next) return {};
-    std::string out = "\x1b[?25l";
-    if (full) out += "\x1b[0m\x1b[H\x1b[2J";
+namespace {
+
+// A run of blank cells is erased rather than painted (ECH, which fills with
+// the current background and never passes the 80 columns, whatever the
+// terminal's width) once this many of its cells would otherwise be painted:
+// fewer where the run ends the row, as no cursor move past it follows.
+constexpr int MIN_ERASED_TAIL = 4;
+constexpr int MIN_ERASED_RUN = 10;
+// Erasing the canvas row by row, in cells painted instead.
+constexpr int ROW_ERASES_COST = 200;
+
+void appendErase(std::string& out, int count) {
+    out += "\x1b[";
+    appendNumber(out, count);
+    out += 'X';
+}
+
+// Appends the bytes that take a terminal showing `shown` (nullptr: each row
+// is first erased in `blank`'s colours, or painted whole where that does not
+// pay) to showing next; attr is the terminal's colours (-1: not known).
+void paintCells(std::string& out, const Frame* shown, const Frame& next, const Cell& blank, int attr,
+                ColorStyle style) {
     // Where the terminal's cursor stands (-1: not known, e.g. after the last
-    // column, where terminals differ) and its current colours (-1: not known).
-    int row = -1, col = -1, attr = -1;
+    // column, where terminals differ).
+    int row = -1, col = -1;
+    auto moveTo = [&](int r, int c) {
+        if (r == row && c == col) return;
+        bool repaint = r == row && col >= 0 && c > col && c - col <= MAX_REPAINT_GAP;
+        for (int k = col; repaint && k < c; ++k) repaint = next.at(r, k).attr == attr;
+        if (repaint) {
+            for (int k = col; k < c; ++k) appendGlyph(out, next.at(r, k).ch);
+        } else if (r == row && col >= 0 && c > col) {
+            out += "\x1b[";
+            appendNumber(out, c - col);
+            out += 'C';
+        } else if (r == row + 1 && row >= 0 && col >= 0 && c == 0) {
+            out += "\x1b[E";  // the start of the next row
+        } else {
+            appendMove(out, r, c);
+        }
+        row = r;
+        col = c;
+    };
+    auto setAttr = [&](uint8_t a) {
+        if (a == attr) return;
+        appendSgr(out, attr, a, style);
+        attr = a;
+    };
     for (int r = 0; r < SCREEN_ROWS; ++r) {
+        // Without a known screen: the row erased, then what is not blank.
+        bool erased = false;
+        if (!shown) {
+            int blanks = 0;
+            for (int c = 0; c < SCREEN_COLS; ++c) blanks += next.at(r, c) == blank;
+            if (blanks >= MIN_ERASED_TAIL) {
+                moveTo(r, 0);
+                setAttr(blank.attr);
+                appendErase(out, SCREEN_COLS);
+                erased = true;
+            }
+        }
+        auto same = [&](int c) {
+            return shown ? next.at(r, c) == shown->at(r, c) : erased && next.at(r, c) == blank;
+        };
+        int checkedTo = 0;  // runs that start before this column were not worth erasing
         for (int c = 0; c < SCREEN_COLS; ++c) {
             const Cell& cell = next.at(r, c);
-            if (!full && cell == previous->at(r, c)) continue;
-            if (r != row || c != col) {
-                bool repaint = r == row && c > col && c - col <= MAX_REPAINT_GAP;
-                for (int k = col; repaint && k < c; ++k) repaint = next.at(r, k).attr == attr;
-                if (repaint) {
-                    for (int k = col; k < c; ++k) appendGlyph(out, next.at(r, k).ch);
-                } else if (r == row && c > col) {
-                    out += "\x1b[";
-                    appendNumber(out, c - col);
-                    out += 'C';
-                } else {
-                    appendMove(out, r, c);
-                }
+            if (same(c)) continue;
+            int run = 0;
+            if (c >= checkedTo && cell.ch == ' ' && !(cell.attr & 0x80)) {
+                int changed = 0;
+                while (c + run < SCREEN_COLS && next.at(r, c + run) == cell) changed += !same(c + run++);
+                checkedTo = c + run;
+                if (changed < (c + run == SCREEN_COLS ? MIN_ERASED_TAIL : MIN_ERASED_RUN)) run = 0;
             }
-            if (cell.attr != attr) {
-                appendSgr(out, attr, cell.attr, style);
-                attr = cell.attr;
+            moveTo(r, c);
+            setAttr(cell.attr);
+            if (run > 0) {
+                appendErase(out, run);  // the cursor stays
+                c += run - 1;
+                continue;
             }
             appendGlyph(out, cell.ch);
-            row = r;
             col = c + 1;
             if (col == SCREEN_COLS) row = col = -1;
         }
     }
     appendMove(out, next.cursorRow, next.cursorCol);
     out += "\x1b[?25h";
+}
+
+// The blank most of next's blank cells are, how many cells are not that
+// blank, and how many differ from previous (if given).
+struct Census {
+    Cell blank;
+    int notBlank = 0;
+    int changed = 0;
+};
+
+Census census(const Frame* previous, const Frame& next) {
+    int count[256] = {};
+    Census c;
+    for (size_t i = 0; i < next.cells.size(); ++i) {
+        const Cell& cell = next.cells[i];
+        if (cell.ch == ' ') ++count[cell.attr];
+        if (previous) c.changed += !(cell == previous->cells[i]);
+    }
+    int best = 0x07;
+    for (int a = 0; a < 0x80; ++a)  // no blinking blank: an erase cannot blink
+        if (count[a] > count[best]) best = a;
+    c.blank = Cell{' ', static_cast<uint8_t>(best)};
+    c.notBlank = static_cast<int>(next.cells.size()) - count[best];
+    return c;
+}
+
+}  // namespace
+
+void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, ColorStyle style,
+                    bool wholeTerminal) {
+    out.clear();
+    if (previous && *previous == next) return;
+    // Two ways: the cells that changed, or the canvas erased in the
+    // commonest blank and then the cells that are not that blank. A terminal
+    // larger than the canvas keeps its own colours around it: there the
+    // canvas is erased row by row, within its 80 columns.
+    const Census counted = census(previous, next);
+    const Cell& blank = counted.blank;
+    out += "\x1b[?25l";
+    if (previous) {
+        // The way with fewer cells to paint; erasing the canvas row by row
+        // costs about as much as painting two hundred more.
+        if (counted.changed <= counted.notBlank + (wholeTerminal ? 0 : ROW_ERASES_COST)) {
+            paintCells(out, previous, next, blank, -1, style);
+            return;
+        }
+    }
+    if (wholeTerminal) {
+        appendSgr(out, -1, blank.attr, style);
+        out += "\x1b[2J";
+        Frame cleared;
+        cleared.cells.fill(blank);
+        paintCells(out, &cleared, next, blank, blank.attr, style);
+    } else {
+        if (!previous) out += "\x1b[0m\x1b[H\x1b[2J";  // nothing left over around the canvas
+        paintCells(out, nullptr, next, blank, -1, style);
+    }
+}
+
+std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal) {
+    std::string out;
+    paintFrameInto(out, previous, next, style, wholeTerminal);
     return out;
 }
 

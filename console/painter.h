@@ -18,11 +18,23 @@ ColorStyle colorStyleFor(const char* colorterm);
 unsigned pcPaletteRgb(int color);
 
 // previous == nullptr: nothing is known of the terminal; it is cleared and
-// every cell painted. Otherwise only the cells that differ are sent. Every
-// cell goes out as its code-page-437 glyph in UTF-8 with explicit colours,
-// never relying on the terminal's wrap and never scrolling at the last cell;
-// the cursor ends at next's cursor and is shown. Equal frames give "".
-std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style);
+// the canvas painted. Otherwise the shorter of two ways is sent: the cells
+// that differ, or the canvas erased and painted afresh, whichever has fewer
+// cells to paint. Every cell goes out as
+// its code-page-437 glyph in UTF-8 with explicit colours, except runs of blank
+// cells, which may be erased in their colours (ECH, or ED on a terminal of
+// exactly 80x25; the terminal fills erased cells with the current
+// background). Never relies on the terminal's wrap, never scrolls at the last
+// cell, leaves whatever lies outside the 80x25 canvas alone after the first
+// paint; the cursor ends at next's cursor and is shown. Equal frames give "".
+// wholeTerminal: the terminal is exactly 80x25, so erasing all of it in the
+// canvas's colours leaves nothing outside the canvas coloured.
+std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal = false);
+
+// The same into out (replacing what it held): a caller that keeps out paints
+// without the free store once it has grown.
+void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, ColorStyle style,
+                    bool wholeTerminal = false);
 
 // The plain notice shown instead of the canvas on a terminal smaller than 80x25.
 std::string smallTerminalNotice(int rows, int cols);

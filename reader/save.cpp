@@ -142,6 +142,8 @@ void echoByte(int key)
 
 }  // namespace
 
+void (*savePathFilter)(char* path) = nullptr;
+
 void cp437NameToUtf8(const unsigned char* name, size_t length, char* out)
 {
     for (size_t i = 0; i < length; ++i)
@@ -251,6 +253,8 @@ int openSaveFile()
 
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
+    if (savePathFilter)
+        savePathFilter(path);
     if (!saveStreamOpen(path)) {
         sayInBox(saveFailedText);
         return 1;

@@ -33,6 +33,11 @@ void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();  // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();
 
+// For the fuzzer alone, which keeps every save inside a directory of its own:
+// when set, it rewrites the UTF-8 path of a typed name in place (never making
+// it longer) before the file is opened. The reader never sets it.
+extern void (*savePathFilter)(char* path);
+
 // A typed name (code-page-437 bytes) as UTF-8, NUL-terminated; out needs room
 // for 3 bytes a character and the terminator.
 void cp437NameToUtf8(const unsigned char* name, size_t length, char* out);

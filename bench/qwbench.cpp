@@ -1,0 +1,585 @@
+// The reader's costs on a scripted tour of the whole issue: every section,
+// every item, every page of every article, both help pop-ups, a save, both
+// notice runs and the closing. Reports figures; fails nothing.
+//
+//   qwbench bytes                 bytes to the terminal, three ways side by side
+//   qwbench heap                  allocations while reading
+//   qwbench cpu                   under callgrind: one dump per key
+//   qwbench startup QUILLWIRE     exec to PageOne in bare mode against cat
+//   qwbench rss QUILLWIRE         peak resident size of the real program on the tour
+//
+// bench/run runs them all and prints the table.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "console/console_setup.h"
+#include "console/cp437.h"
+#include "console/painter.h"
+#include "input/help_popup.h"
+#include "input/keys.h"
+#include "issue/catalogue.h"
+#include "reader/notice.h"
+#include "shell/page_one.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
+
+// ---- allocations: every operator new counted, by size, while counting is on ----
+
+namespace {
+bool countingAllocations = false;
+long helpBufferAllocations = 0, otherAllocations = 0;
+size_t otherAllocationBytes = 0, largestOther = 0;
+}  // namespace
+
+void* operator new(size_t size)
+{
+    if (countingAllocations) {
+        if (size == static_cast<size_t>(HELP_SAVE_BYTES))
+            ++helpBufferAllocations;
+        else {
+            ++otherAllocations;
+            otherAllocationBytes += size;
+            largestOther = std::max(largestOther, size);
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using std::string;
+using std::vector;
+
+const string F1("\0\x3b", 2), F2("\0\x3c", 2);
+
+// ---- the tour ----
+
+struct Tour {
+    vector<string> keys;  // one burst per key, in DOS form
+    vector<string> names;  // what each key does, for the figures
+    int pageTurn = -1, menu = -1, popUp = -1, restore = -1;  // indexes into keys
+    void add(const string& key, const string& name)
+    {
+        keys.push_back(key);
+        names.push_back(name);
+    }
+};
+
+void tourSection(Tour& t, const Section& s, const string& where, bool& saved, bool& helped)
+{
+    for (int i = 0; i < s.itemCount; ++i) {
+        const SectionItem& item = s.items[i];
+        const string letter(1, item.letter);
+        const string name = where + " " + letter;
+        switch (item.kind) {
+        case ItemKind::article:
+            t.add(letter, name + ": first page");
+            for (int p = 1; p <= item.article->pageCount; ++p) {
+                if (!helped && p == 2) {
+                    helped = true;
+                    t.popUp = static_cast<int>(t.keys.size());
+                    t.add(F1, name + ": reader help pop-up");
+                    t.restore = static_cast<int>(t.keys.size());
+                    t.add("k", name + ": pop-up closed");
+                }
+                if (!saved && p == 2) {
+                    saved = true;
+                    t.add(F2, name + ": save dialog");
+                    for (char c : string("tour.txt"))
+                        t.add(string(1, c), name + ": file name typed");
+                    t.add("\r", name + ": saved, page 0 again");
+                    for (int q = 1; q < p; ++q)
+                        t.add("D", name + ": page turn");
+                }
+                if (t.pageTurn < 0 && p == 2 && item.article->pageCount > 3)
+                    t.pageTurn = static_cast<int>(t.keys.size());
+                t.add("D", p < item.article->pageCount ? name + ": page turn" : name + ": back to the menu");
+            }
+            break;
+        case ItemKind::screen:
+            t.add(letter, name + ": screen");
+            t.add("k", name + ": back to the menu");
+            break;
+        case ItemKind::subMenu:
+            t.add(letter, name + ": sub-menu");
+            tourSection(t, *item.subMenu, name, saved, helped);
+            t.add("R", name + ": back to the menu");
+            break;
+        }
+    }
+}
+
+Tour makeTour()
+{
+    Tour t;
+    t.add("x", "intro art");
+    t.add("x", "masthead");
+    t.add(F1, "PageOne: welcome pop-up");
+    t.add("k", "PageOne: pop-up closed");
+    bool saved = false, helped = false;
+    const struct {
+        char key;
+        const Section* section;
+    } sections[] = {{'E', &sectionEditors}, {'V', &sectionViews},     {'F', &sectionFillers},
+                    {'S', &sectionReviews}, {'B', &sectionAds},       {'H', &sectionHumor},
+                    {'R', &sectionRoundabout}, {'W', &sectionWriters}};
+    for (const auto& s : sections) {
+        if (t.menu < 0)
+            t.menu = static_cast<int>(t.keys.size());
+        t.add(string(1, s.key), string("menu ") + s.key);
+        tourSection(t, *s.section, string(1, s.key), saved, helped);
+        t.add("R", string("PageOne from ") + s.key);
+    }
+    for (const auto& [key, count] : {std::pair{'N', KETTLEBAY_NEWS_PAGES}, std::pair{'A', ANNOUNCEMENT_PAGES}}) {
+        t.add(string(1, key), string("notice run ") + key);
+        for (int p = 1; p <= count; ++p)
+            t.add("D", string("notice run ") + key + (p < count ? ": page turn" : ": back to PageOne"));
+    }
+    t.add("Q", "closing quote");
+    t.add("k", "closing board");
+    t.add("k", "farewell");
+    t.add("k", "end");
+    return t;
+}
+
+// Runs the tour on the memory console; the hook sees every blocking read.
+template <class Hook>
+void runTour(const Tour& t, bool painted, Hook&& hook)
+{
+    bareMode = false;
+    openMemoryConsole(t.keys, !painted);
+    setKeyReadHook(hook);
+    try {
+        startReader();
+    } catch (const ProgramEnded&) {
+    }
+    setKeyReadHook(nullptr);
+}
+
+// The tour saves its article here.
+void enterScratchDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    string pattern = string(base && *base ? base : "/tmp") + "/qwbench-XXXXXX";
+    const char* dir = ::mkdtemp(pattern.data());
+    if (!dir || ::chdir(dir) != 0) {
+        std::perror("scratch directory");
+        std::exit(1);
+    }
+    static string kept = dir;
+    std::atexit([] {
+        ::unlink((kept + "/tour.txt").c_str());
+        if (::chdir("/") == 0)
+            ::rmdir(kept.c_str());
+    });
+}
+
+// ---- bytes ----
+
+size_t utf8Bytes(uint8_t ch)
+{
+    char buffer[4];
+    return static_cast<size_t>(appendUtf8(cp437ToUnicode(ch), buffer));
+}
+
+// The stream as a naive console would pass it to a UTF-8 terminal: escape
+// sequences and line controls as they are, every other byte as its glyph.
+size_t naiveBytes(const string& stream)
+{
+    size_t n = 0;
+    bool inEscape = false;
+    for (size_t i = 0; i < stream.size(); ++i) {
+        const auto b = static_cast<uint8_t>(stream[i]);
+        if (inEscape) {
+            ++n;
+            if (b >= 0x40 && b <= 0x7E && !(b == '[' && stream[i - 1] == 0x1b))
+                inEscape = false;
+            continue;
+        }
+        if (b == 0x1b) {
+            inEscape = true;
+            ++n;
+        } else if (b == '\r' || b == '\n' || b == '\b' || b == '\a') {
+            ++n;
+        } else {
+            n += utf8Bytes(b);
+        }
+    }
+    return n;
+}
+
+// All 2,000 cells of a frame, each row from its first column, with the
+// colours changed where they change: a repaint that keeps no memory.
+const string& fullRepaint(const Frame& f, string& out)
+{
+    out = "\x1b[?25l";
+    int attr = -1;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        out += "\x1b[" + std::to_string(r + 1) + "H";
+        for (int c = 0; c < SCREEN_COLS; ++c) {
+            const Cell& cell = f.at(r, c);
+            if (cell.attr != attr) {
+                static const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+                out += "\x1b[0;" + std::to_string((cell.attr & 8 ? 90 : 30) + ANSI[cell.attr & 7]) + ";" +
+                       std::to_string(40 + ANSI[(cell.attr >> 4) & 7]) + (cell.attr & 0x80 ? ";5m" : "m");
+                attr = cell.attr;
+            }
+            char buffer[4];
+            out.append(buffer, static_cast<size_t>(appendUtf8(cp437ToUnicode(cell.ch), buffer)));
+        }
+    }
+    out += "\x1b[" + std::to_string(f.cursorRow + 1) + ";" + std::to_string(f.cursorCol + 1) + "H\x1b[?25h";
+    return out;
+}
+
+int bytesReport()
+{
+    const Tour t = makeTour();
+    enterScratchDir();
+    vector<Frame> frames;  // the screen at each flush before a key read
+    vector<size_t> paintedAt;
+    runTour(t, true, [&](int) {
+        frames.push_back(consoleModel().frame());
+        paintedAt.push_back(consoleOutput().size());
+    });
+    frames.push_back(consoleModel().frame());
+    const size_t painted = consoleOutput().size();
+    ::unlink("tour.txt");
+    runTour(t, false, [](int) {});
+    const size_t naive = naiveBytes(consoleOutput());
+
+    size_t full = 0, lower = 0, worstKey = 0;
+    string repaint;
+    int worstIndex = 0;
+    Frame shown;  // a blank screen before the first flush
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        full += fullRepaint(f, repaint).size();
+        for (int c = 0; c < SCREEN_ROWS * SCREEN_COLS; ++c)
+            if (!(f.cells[static_cast<size_t>(c)] == shown.cells[static_cast<size_t>(c)]))
+                lower += utf8Bytes(f.cells[static_cast<size_t>(c)].ch);
+        shown = f;
+        if (i > 0 && i < paintedAt.size()) {
+            const size_t k = paintedAt[i] - paintedAt[i - 1];
+            if (k > worstKey) {
+                worstKey = k;
+                worstIndex = static_cast<int>(i) - 1;
+            }
+        }
+    }
+    const double keys = static_cast<double>(t.keys.size());
+    std::printf("keys %zu\n", t.keys.size());
+    std::printf("painter %zu %.0f\n", painted, painted / keys);
+    std::printf("naive %zu %.0f\n", naive, naive / keys);
+    std::printf("full %zu %.0f\n", full, full / keys);
+    std::printf("lower %zu %.0f\n", lower, lower / keys);
+    std::printf("painter/lower %.3f\n", static_cast<double>(painted) / static_cast<double>(lower));
+    std::printf("painter/naive %.3f\n", static_cast<double>(painted) / static_cast<double>(naive));
+    std::printf("worst-key %zu %s\n", worstKey, t.names[static_cast<size_t>(worstIndex)].c_str());
+    return 0;
+}
+
+// ---- heap ----
+
+int heapReport()
+{
+    const Tour t = makeTour();
+    enterScratchDir();
+    // The terminal painter's path, as the reader uses it; counted from the
+    // first key read on (the console's start-up is not reading).
+    for (bool painted : {true, false}) {
+        helpBufferAllocations = otherAllocations = 0;
+        otherAllocationBytes = largestOther = 0;
+        runTour(t, painted, [](int count) {
+            if (count == 1)
+                countingAllocations = true;
+        });
+        countingAllocations = false;
+        std::printf("%s help-buffers %ld other %ld other-bytes %zu largest %zu\n", painted ? "painted" : "stream",
+                    helpBufferAllocations, otherAllocations, otherAllocationBytes, largestOther);
+        ::unlink("tour.txt");
+    }
+    return 0;
+}
+
+// ---- instructions per key, under callgrind ----
+
+int cpuRun()
+{
+    const Tour t = makeTour();
+    enterScratchDir();
+    std::printf("scenario page-turn %d\nscenario menu %d\nscenario pop-up %d\nscenario restore %d\n", t.pageTurn,
+                t.menu, t.popUp, t.restore);
+    for (size_t i = 0; i < t.names.size(); ++i)
+        std::printf("key %zu %s\n", i, t.names[i].c_str());
+    std::fflush(stdout);
+    // Dump k (from the read that waits for key k) holds key k-1's work: the
+    // key taken, the loops' answer, and the paint at the next read.
+    runTour(t, true, [](int count) {
+        if (count == 1) {
+            CALLGRIND_START_INSTRUMENTATION;
+            return;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "key %d", count - 2);
+        CALLGRIND_DUMP_STATS_AT(name);
+    });
+    return 0;
+}
+
+// ---- the real program on a pseudo-terminal ----
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+    int master = -1;
+    pid_t pid = -1;
+    string output;
+
+    void start(const vector<string>& argv)
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(master);
+        ::unlockpt(master);
+        const string slave = ::ptsname(master);
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        ::ioctl(master, TIOCSWINSZ, &ws);
+        pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            const int tty = ::open(slave.c_str(), O_RDWR);
+            ::ioctl(tty, TIOCSCTTY, 0);
+            ::dup2(tty, 0);
+            ::dup2(tty, 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::close(tty);
+            ::close(master);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::unsetenv("COLORTERM");
+            vector<char*> args;
+            for (const string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    bool drain(int waitMs)
+    {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0)
+            return false;
+        char buffer[65536];
+        bool got = false;
+        for (;;) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                return got;
+            output.append(buffer, static_cast<size_t>(n));
+            got = true;
+        }
+    }
+    long switches() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::strtol(line.c_str() + 24, nullptr, 10);
+        return -1;
+    }
+    // Blocked reading stdin (a read of fd 0 or a poll without a time limit).
+    bool blocked() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        string first;
+        if (!(in >> first) || first == "running")
+            return false;
+        const long nr = std::strtol(first.c_str(), nullptr, 10);
+        unsigned long long arg[3] = {};
+        for (auto& a : arg) {
+            string s;
+            in >> s;
+            a = std::strtoull(s.c_str(), nullptr, 16);
+        }
+        if (nr == SYS_read)
+            return arg[0] == 0;
+#ifdef SYS_poll
+        if (nr == SYS_poll)
+            return static_cast<int>(arg[2]) < 0;
+#endif
+        if (nr == SYS_ppoll)
+            return arg[2] == 0;
+        return false;
+    }
+    // Types a key and waits until the program waits for the next one.
+    void key(const string& bytes)
+    {
+        const long before = switches();
+        if (::write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            std::perror("write");
+        waitForRead(before);
+    }
+    void waitForRead(long before)
+    {
+        for (;;) {
+            drain(2);
+            int status;
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return;
+            }
+            if (blocked() && switches() > before) {
+                drain(0);
+                if (blocked())
+                    return;
+            }
+        }
+    }
+};
+
+// A DOS key as a terminal sends it.
+string terminalKey(const string& dos)
+{
+    if (dos == F1)
+        return "\x1bOP";
+    if (dos == F2)
+        return "\x1bOQ";
+    return dos;
+}
+
+int rssReport(const string& program)
+{
+    const Tour t = makeTour();
+    enterScratchDir();
+    Pty p;
+    p.start({program});
+    p.waitForRead(-1);
+    size_t keys = 0;
+    for (const string& k : t.keys) {
+        if (p.pid < 0)
+            break;
+        p.key(terminalKey(k));
+        ++keys;
+    }
+    rusage usage{};
+    int status = 0;
+    if (p.pid > 0)
+        ::wait4(p.pid, &status, 0, &usage);
+    else
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("rss-kb %ld\nterminal-bytes %zu\nkeys %zu\n", usage.ru_maxrss, p.output.size(), keys);
+    return 0;
+}
+
+// From fork to PageOne painted on the terminal, bare mode; cat of the same
+// bytes on the same kind of terminal. Medians of many runs.
+int startupReport(const string& program)
+{
+    const int runs = 41;
+    vector<double> reader, cat;
+    string pageOneBytes;
+    const char* base = std::getenv("TMPDIR");
+    string pattern = string(base && *base ? base : "/tmp") + "/qwbench-pageone-XXXXXX";
+    char* file = pattern.data();
+    const int fd = ::mkstemp(file);
+    for (int i = 0; i < runs; ++i) {
+        {
+            Pty p;
+            const auto t0 = Clock::now();
+            p.start({program, "/0"});
+            const string end = "\x1b[?25h";
+            while (p.output.size() < end.size() ||
+                   p.output.compare(p.output.size() - end.size(), end.size(), end) != 0)
+                p.drain(100);
+            reader.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            ::kill(p.pid, SIGKILL);
+            ::waitpid(p.pid, nullptr, 0);
+            ::close(p.master);
+            if (pageOneBytes.empty()) {
+                pageOneBytes = p.output;
+                if (::write(fd, pageOneBytes.data(), pageOneBytes.size()) !=
+                    static_cast<ssize_t>(pageOneBytes.size()))
+                    std::perror("write");
+            }
+        }
+        {
+            Pty p;
+            const auto t0 = Clock::now();
+            p.start({"/bin/cat", file});
+            while (p.output.size() < pageOneBytes.size())
+                p.drain(100);
+            cat.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            ::waitpid(p.pid, nullptr, 0);
+            ::close(p.master);
+        }
+    }
+    ::close(fd);
+    ::unlink(file);
+    std::sort(reader.begin(), reader.end());
+    std::sort(cat.begin(), cat.end());
+    const double r = reader[runs / 2], c = cat[runs / 2];
+    std::printf("startup-us %.0f\ncat-us %.0f\nratio %.2f\nbytes %zu\n", r, c, r / c, pageOneBytes.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const string what = argc > 1 ? argv[1] : "";
+    if (what == "bytes")
+        return bytesReport();
+    if (what == "heap")
+        return heapReport();
+    if (what == "cpu")
+        return cpuRun();
+    if (what == "startup" && argc > 2)
+        return startupReport(argv[2]);
+    if (what == "rss" && argc > 2)
+        return rssReport(argv[2]);
+    std::fprintf(stderr, "usage: qwbench bytes | heap | cpu | startup QUILLWIRE | rss QUILLWIRE\n");
+    return 2;
+}
