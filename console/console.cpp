@@ -66,6 +66,15 @@ Console& con() {
 void flushOutput();
 void atExitFlush();
 
+// The buffers the console keeps are made large enough at the start for any
+// Screen of the issue, so that reading allocates nothing.
+constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
+constexpr size_t MEMORY_OUT_RESERVE = 1024 * 1024;
+
+void reserveBuffers(Console& c) {
+    for (std::string* s : {&c.pending, &c.writing, &c.paintBytes, &c.windowBytes}) s->reserve(KEPT_BUFFER_RESERVE);
+}
+
 void ensureOpen() {
     if (!con().opened) openConsole();
 }
@@ -277,6 +286,7 @@ void openConsole() {
     c.out = outTty ? OutMode::painted : OutMode::stream;
     c.in = inTty ? InMode::decoded : InMode::rawBytes;
     c.style = colorStyleFor(std::getenv("COLORTERM"));
+    reserveBuffers(c);
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
     if (inTty || outTty) terminal::take(inTty, outTty);
     static bool registered = false;
@@ -291,7 +301,9 @@ void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
     c = Console{};
     c.opened = true;
     c.memory = true;
+    c.memoryOut.reserve(MEMORY_OUT_RESERVE);
     c.out = streamOutput ? OutMode::stream : OutMode::painted;
+    reserveBuffers(c);
     c.in = InMode::memory;
     c.bursts = std::move(keyBursts);
 }

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "console/cp437.h"
 
 namespace {
@@ -19,16 +21,59 @@ constexpr unsigned PC_PALETTE[16] = {
 // the cells in between again, when they share the current colours.
 constexpr int MAX_REPAINT_GAP = 4;
 
-void appendNumber(std::string& out, int n) { out += std::to_string(n); }
+// The painter's bytes gathered in a fixed buffer and handed to the string in
+// large pieces: a page turn is a few thousand small writes.
+class Out {
+public:
+    explicit Out(std::string& target) : target_(target) {}
+    ~Out() { flush(); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    void put(char c) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = c;
+    }
+    void put(const char* bytes, size_t count) {  // count is small: a glyph or a sequence
+        if (used_ + count > sizeof buffer_) flush();
+        std::memcpy(buffer_ + used_, bytes, count);
+        used_ += count;
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    // A glyph's UTF-8, from a table entry of four bytes: one fixed-size copy.
+    void putGlyph(const char (&four)[4], size_t count) {
+        if (used_ + 4 > sizeof buffer_) flush();
+        std::memcpy(buffer_ + used_, four, 4);
+        used_ += count;
+    }
 
-void appendColor(std::string& out, int color, bool background, ColorStyle style) {
+private:
+    void flush() {
+        target_.append(buffer_, used_);
+        used_ = 0;
+    }
+    std::string& target_;
+    char buffer_[4096];
+    size_t used_ = 0;
+};
+
+void appendNumber(Out& out, int n) {
+    char digits[12];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0) out.put(digits[--k]);
+}
+
+void appendColor(Out& out, int color, bool background, ColorStyle style) {
     if (style == ColorStyle::direct24) {
         const unsigned rgb = PC_PALETTE[color];
-        out += background ? "48;2;" : "38;2;";
+        out.put(background ? "48;2;" : "38;2;");
         appendNumber(out, static_cast<int>(rgb >> 16));
-        out += ';';
+        out.put(';');
         appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
-        out += ';';
+        out.put(';');
         appendNumber(out, static_cast<int>(rgb & 0xFF));
         return;
     }
@@ -41,17 +86,17 @@ void appendColor(std::string& out, int color, bool background, ColorStyle style)
 }
 
 // The SGR taking the terminal from the colours of `from` (-1: unknown) to `to`.
-void appendSgr(std::string& out, int from, uint8_t to, ColorStyle style) {
+void appendSgr(Out& out, int from, uint8_t to, ColorStyle style) {
     const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
     const bool blink = (to & 0x80) != 0;
-    out += "\x1b[";
+    out.put("\x1b[");
     bool first = true;
     auto sep = [&] {
-        if (!first) out += ';';
+        if (!first) out.put(';');
         first = false;
     };
     if (from < 0) {
-        out += '0';
+        out.put('0');
         first = false;
     }
     if (from < 0 || (from & 0x0F) != fg) {
@@ -64,9 +109,9 @@ void appendSgr(std::string& out, int from, uint8_t to, ColorStyle style) {
     }
     if (from < 0 ? blink : ((from & 0x80) != 0) != blink) {
         sep();
-        out += blink ? "5" : "25";
+        out.put(blink ? "5" : "25");
     }
-    out += 'm';
+    out.put('m');
 }
 
 // The UTF-8 of every code-page-437 glyph, made once.
@@ -79,20 +124,21 @@ struct GlyphTable {
     }
 };
 
-void appendGlyph(std::string& out, uint8_t ch) {
+const GlyphTable& glyphTable() {
     static const GlyphTable table;
-    if (table.length[ch] == 1)
-        out.push_back(table.bytes[ch][0]);
-    else
-        out.append(table.bytes[ch], table.length[ch]);
+    return table;
 }
 
-void appendMove(std::string& out, int row, int col) {
-    out += "\x1b[";
+inline void appendGlyph(Out& out, const GlyphTable& glyphs, uint8_t ch) {
+    out.putGlyph(glyphs.bytes[ch], glyphs.length[ch]);
+}
+
+void appendMove(Out& out, int row, int col) {
+    out.put("\x1b[");
     appendNumber(out, row + 1);
-    out += ';';
+    out.put(';');
     appendNumber(out, col + 1);
-    out += 'H';
+    out.put('H');
 }
 
 }  // namespace
@@ -116,17 +162,18 @@ constexpr int MIN_ERASED_RUN = 10;
 // Erasing the canvas row by row, in cells painted instead.
 constexpr int ROW_ERASES_COST = 200;
 
-void appendErase(std::string& out, int count) {
-    out += "\x1b[";
+void appendErase(Out& out, int count) {
+    out.put("\x1b[");
     appendNumber(out, count);
-    out += 'X';
+    out.put('X');
 }
 
 // Appends the bytes that take a terminal showing `shown` (nullptr: each row
 // is first erased in `blank`'s colours, or painted whole where that does not
 // pay) to showing next; attr is the terminal's colours (-1: not known).
-void paintCells(std::string& out, const Frame* shown, const Frame& next, const Cell& blank, int attr,
+void paintCells(Out& out, const Frame* shown, const Frame& next, const Cell& blank, int attr,
                 ColorStyle style) {
+    const GlyphTable& glyphs = glyphTable();
     // Where the terminal's cursor stands (-1: not known, e.g. after the last
     // column, where terminals differ).
     int row = -1, col = -1;
@@ -135,13 +182,13 @@ void paintCells(std::string& out, const Frame* shown, const Frame& next, const C
         bool repaint = r == row && col >= 0 && c > col && c - col <= MAX_REPAINT_GAP;
         for (int k = col; repaint && k < c; ++k) repaint = next.at(r, k).attr == attr;
         if (repaint) {
-            for (int k = col; k < c; ++k) appendGlyph(out, next.at(r, k).ch);
+            for (int k = col; k < c; ++k) appendGlyph(out, glyphs, next.at(r, k).ch);
         } else if (r == row && col >= 0 && c > col) {
-            out += "\x1b[";
+            out.put("\x1b[");
             appendNumber(out, c - col);
-            out += 'C';
+            out.put('C');
         } else if (r == row + 1 && row >= 0 && col >= 0 && c == 0) {
-            out += "\x1b[E";  // the start of the next row
+            out.put("\x1b[E");  // the start of the next row
         } else {
             appendMove(out, r, c);
         }
@@ -180,20 +227,20 @@ void paintCells(std::string& out, const Frame* shown, const Frame& next, const C
                 checkedTo = c + run;
                 if (changed < (c + run == SCREEN_COLS ? MIN_ERASED_TAIL : MIN_ERASED_RUN)) run = 0;
             }
-            moveTo(r, c);
-            setAttr(cell.attr);
+            if (r != row || c != col) moveTo(r, c);
+            if (cell.attr != attr) setAttr(cell.attr);
             if (run > 0) {
                 appendErase(out, run);  // the cursor stays
                 c += run - 1;
                 continue;
             }
-            appendGlyph(out, cell.ch);
+            appendGlyph(out, glyphs, cell.ch);
             col = c + 1;
             if (col == SCREEN_COLS) row = col = -1;
         }
     }
     appendMove(out, next.cursorRow, next.cursorCol);
-    out += "\x1b[?25h";
+    out.put("\x1b[?25h");
 }
 
 // The blank most of next's blank cells are, how many cells are not that
@@ -207,11 +254,10 @@ struct Census {
 Census census(const Frame* previous, const Frame& next) {
     int count[256] = {};
     Census c;
-    for (size_t i = 0; i < next.cells.size(); ++i) {
-        const Cell& cell = next.cells[i];
+    for (const Cell& cell : next.cells)
         if (cell.ch == ' ') ++count[cell.attr];
-        if (previous) c.changed += !(cell == previous->cells[i]);
-    }
+    if (previous)
+        for (size_t i = 0; i < next.cells.size(); ++i) c.changed += !(next.cells[i] == previous->cells[i]);
     int best = 0x07;
     for (int a = 0; a < 0x80; ++a)  // no blinking blank: an erase cannot blink
         if (count[a] > count[best]) best = a;
@@ -222,17 +268,20 @@ Census census(const Frame* previous, const Frame& next) {
 
 }  // namespace
 
-void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, ColorStyle style,
+void paintFrameInto(std::string& target, const Frame* previous, const Frame& next, ColorStyle style,
                     bool wholeTerminal) {
-    out.clear();
-    if (previous && *previous == next) return;
+    target.clear();
     // Two ways: the cells that changed, or the canvas erased in the
     // commonest blank and then the cells that are not that blank. A terminal
     // larger than the canvas keeps its own colours around it: there the
     // canvas is erased row by row, within its 80 columns.
     const Census counted = census(previous, next);
+    if (previous && counted.changed == 0 && previous->cursorRow == next.cursorRow &&
+        previous->cursorCol == next.cursorCol)
+        return;
     const Cell& blank = counted.blank;
-    out += "\x1b[?25l";
+    Out out(target);
+    out.put("\x1b[?25l");
     if (previous) {
         // The way with fewer cells to paint; erasing the canvas row by row
         // costs about as much as painting two hundred more.
@@ -243,12 +292,12 @@ void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, 
     }
     if (wholeTerminal) {
         appendSgr(out, -1, blank.attr, style);
-        out += "\x1b[2J";
-        Frame cleared;
+        out.put("\x1b[2J");
+        static Frame cleared;  // kept: a page turn does not build a frame afresh
         cleared.cells.fill(blank);
         paintCells(out, &cleared, next, blank, blank.attr, style);
     } else {
-        if (!previous) out += "\x1b[0m\x1b[H\x1b[2J";  // nothing left over around the canvas
+        if (!previous) out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
         paintCells(out, nullptr, next, blank, -1, style);
     }
 }
@@ -260,11 +309,15 @@ std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle styl
 }
 
 std::string smallTerminalNotice(int rows, int cols) {
-    std::string out = "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-    out += "This reader needs\r\na terminal of\r\n80x25 or more.\r\nThis one is ";
-    appendNumber(out, cols);
-    out += 'x';
-    appendNumber(out, rows);
-    out += ".\r\nPlease enlarge it.";
-    return out;
+    std::string text;
+    {
+        Out out(text);
+        out.put("\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+        out.put("This reader needs\r\na terminal of\r\n80x25 or more.\r\nThis one is ");
+        appendNumber(out, cols);
+        out.put('x');
+        appendNumber(out, rows);
+        out.put(".\r\nPlease enlarge it.");
+    }
+    return text;
 }

@@ -9,6 +9,9 @@ namespace {
 constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int MAX_PARAM_VALUE = 9999;
 
+// Every byte but ESC, LF and CR is drawn as its glyph.
+bool isGlyph(uint8_t byte) { return byte != 0x1B && byte != '\n' && byte != '\r'; }
+
 bool windowFits(int left, int top, int right, int bottom) {
     return left >= 1 && left <= right && right <= SCREEN_COLS && top >= 1 && top <= bottom &&
            bottom <= SCREEN_ROWS;
@@ -28,6 +31,18 @@ uint8_t ScreenModel::streamAttr() const {
 void ScreenModel::feed(const char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         auto byte = static_cast<uint8_t>(bytes[i]);
+        if (state_ == ParseState::text && isGlyph(byte)) {
+            // The common case, a run of glyphs in one colour: drawn without
+            // going through the parser byte by byte.
+            const uint8_t attr = streamAttr();
+            for (;;) {
+                frame_.at(frame_.cursorRow, frame_.cursorCol) = Cell{byte, attr};
+                if (++frame_.cursorCol == SCREEN_COLS) lineFeed();  // column 80 wraps at once
+                if (i + 1 >= count || !isGlyph(static_cast<uint8_t>(bytes[i + 1]))) break;
+                byte = static_cast<uint8_t>(bytes[++i]);
+            }
+            continue;
+        }
         switch (state_) {
         case ParseState::text:
             if (byte == 0x1B) {
