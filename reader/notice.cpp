@@ -3,17 +3,12 @@
 #include "console/console.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
+#include "reader/dialog_box.h"
 #include "reader/navigator.h"
 
 void refuseSave()
 {
-    setWindow(12, 5, 55, 15);
-    setTextBackground(4);
-    clearWindow();
-    setWindow(13, 6, 54, 14);
-    setTextColor(0);
-    setTextBackground(7);
-    clearWindow();
+    drawDialogBox();
     windowWrite(noticeRefusalText);
     plainKeyWait();
 }

@@ -13,6 +13,7 @@
 #include "console/cp437.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
+#include "reader/dialog_box.h"
 
 namespace {
 
@@ -119,15 +120,9 @@ void sayInBox(const char* text)
     plainKeyWait();
 }
 
-void drawDialogBox()
+void drawSaveDialog()
 {
-    setWindow(12, 5, 55, 15);
-    setTextBackground(4);
-    clearWindow();
-    setWindow(13, 6, 54, 14);
-    setTextColor(0);
-    setTextBackground(7);
-    clearWindow();
+    drawDialogBox();
     windowWrite(saveAskText);
     windowWrite(saveHintText);
     windowWrite(saveNameText);
@@ -217,7 +212,7 @@ bool saveStreamClose()
 
 int openSaveFile()
 {
-    drawDialogBox();
+    drawSaveDialog();
     size_t length = 0;
     for (;;) {
         int key;
@@ -299,7 +294,7 @@ int closeSaveFile()
     // Back into the box, as it stood when the name was entered, and the
     // failure under the name; the blinking colour of the saving line goes.
     setTextColor(0);
-    drawDialogBox();
+    drawSaveDialog();
     windowWrite(reinterpret_cast<const char*>(typedName));
     windowWrite("\r");
     sayInBox(saveWriteFailedText);
