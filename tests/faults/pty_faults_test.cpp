@@ -23,6 +23,7 @@
 #include "tests/reader/reader_fixture.h"
 #include "tests/shell/stream_text.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/saved_article.h"
 
 namespace {
 
@@ -282,53 +283,6 @@ string boxRow(const PtyHarness& h, int row)
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// A file the file-size limit stops after this many bytes: a disk that fills
-// up in the middle of the save. Set while the program starts; it inherits it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_;
-    void (*oldHandler_)(int);
-};
-
-// The saved article as the file holds it.
-string savedText(const Article& article)
-{
-    string plain = saveBannerText;
-    for (int i = 0; i < article.pageCount; ++i) {
-        int column = 0;
-        for (const char* p = article.pages[i]; *p; ++p) {
-            if (*p == '\x1b') {
-                while (p[1] && !((p[1] >= 'A' && p[1] <= 'Z') || (p[1] >= 'a' && p[1] <= 'z')))
-                    ++p;
-                if (p[1])
-                    ++p;
-                continue;
-            }
-            if (column >= 80 || *p == '\n') {
-                plain += '\r';
-                column = 0;
-            }
-            plain += *p;
-            ++column;
-        }
-    }
-    return onStream(plain);
-}
 
 // F2 works in normal mode only: these start there and pass the intro Screens.
 class SaveFaults : public Faults {
@@ -454,7 +408,7 @@ TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59)
     saveAs(name59);
     // Page 0 again after the save.
     EXPECT_EQ(frameMismatches(h_.screen(), articleFrame(writersArticle(), {0, 0}), false), "");
-    EXPECT_EQ(readFile(dir_.file(name59)), savedText(*writersArticle().article));
+    EXPECT_EQ(readFile(dir_.file(name59)), expectedSavedFile(*writersArticle().article));
 
     press(F2);
     press(name80);
@@ -462,7 +416,7 @@ TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59)
     EXPECT_EQ(boxRow(h_, 11), "       " + string(35, 'm'));
     EXPECT_EQ(boxRow(h_, 12), string(24, 'm'));
     press("\r");
-    EXPECT_EQ(readFile(dir_.file(string(59, 'm'))), savedText(*writersArticle().article));
+    EXPECT_EQ(readFile(dir_.file(string(59, 'm'))), expectedSavedFile(*writersArticle().article));
     EXPECT_EQ(dir_.names().size(), 2u);
     quitAndCheckTerminal(true);
 }

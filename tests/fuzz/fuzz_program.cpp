@@ -32,6 +32,7 @@
 #include "issue/catalogue.h"
 #include "reader/save.h"
 #include "shell/page_one.h"
+#include "tests/support/saved_article.h"
 
 namespace {
 
@@ -56,39 +57,6 @@ void keepInside(char* path)
     savedNames.push_back(path);
 }
 
-// A page as the saved file holds it, written here from the file's rules: the
-// escape sequences gone, a CR before every line feed and before the character
-// that passes column 80, and every LF as CR LF.
-std::string savedText(const Article& article)
-{
-    std::string plain = saveBannerText;
-    for (int i = 0; i < article.pageCount; ++i) {
-        int column = 0;
-        for (const char* p = article.pages[i]; *p; ++p) {
-            if (*p == '\x1b') {
-                while (p[1] && !((p[1] >= 'A' && p[1] <= 'Z') || (p[1] >= 'a' && p[1] <= 'z')))
-                    ++p;
-                if (p[1])
-                    ++p;
-                continue;
-            }
-            if (column >= 80 || *p == '\n') {
-                plain += '\r';
-                column = 0;
-            }
-            plain += *p;
-            ++column;
-        }
-    }
-    std::string out;
-    for (char c : plain) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 std::set<std::string> completeSaves;
 
 void collectSaves(const Section& section)
@@ -96,7 +64,7 @@ void collectSaves(const Section& section)
     for (int i = 0; i < section.itemCount; ++i) {
         const SectionItem& item = section.items[i];
         if (item.kind == ItemKind::article)
-            completeSaves.insert(savedText(*item.article));
+            completeSaves.insert(expectedSavedFile(*item.article));
         else if (item.kind == ItemKind::subMenu)
             collectSaves(*item.subMenu);
     }

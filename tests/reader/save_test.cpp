@@ -19,6 +19,7 @@
 #include "reader/article.h"
 #include "reader/save.h"
 #include "tests/reader/reader_fixture.h"
+#include "tests/support/saved_article.h"
 #include "tests/shell/stream_text.h"
 
 namespace {
@@ -283,28 +284,6 @@ TEST_F(SaveFaults, DeviceFullIsReportedAndDeviceNullTakesTheArticle)
     readArticle(bigArticle);
     EXPECT_EQ(pagesShown(consoleOutput()), (vector<int>{0, 0}));
 }
-
-// A full disk, as the file size limit makes one: writes past it fail.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        ::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_;
-    void (*oldHandler_)(int);
-};
 
 TEST_F(SaveFaults, FailedWriteKeepsTheOldFileAndLeavesNoPartialOne)
 {

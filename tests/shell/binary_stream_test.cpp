@@ -11,6 +11,7 @@
 #include "reader/notice.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/shell/stream_session.h"
+#include "tests/support/saved_article.h"
 
 namespace {
 
@@ -251,30 +252,6 @@ ArticlePlace firstArticle()
     return {};
 }
 
-// The saved file as the article's pages give it.
-string savedText(const Article& article)
-{
-    string out = onStream(saveBannerText);
-    for (int i = 0; i < article.pageCount; ++i) {
-        int column = 0;
-        for (const char* p = article.pages[i]; *p; ++p) {
-            if (*p == '\x1b') {
-                while (p[1] && !((p[1] >= 'A' && p[1] <= 'Z') || (p[1] >= 'a' && p[1] <= 'z')))
-                    ++p;
-                if (p[1])
-                    ++p;
-                continue;
-            }
-            if (column >= 80 || *p == '\n') {
-                out += '\r';
-                column = 0;
-            }
-            out += onStream(string(1, *p));
-            ++column;
-        }
-    }
-    return out;
-}
 
 class BinarySave : public ::testing::Test {
 protected:
@@ -320,10 +297,10 @@ TEST_F(BinarySave, SavesTheWholeArticleTwiceAndOverAnExistingFile)
     EXPECT_EQ(p.s.since(mark).substr(p.s.since(mark).size() - screenOnStream(place_.article->pages[0]).size() -
                                       onStream(navPromptText).size()),
               screenOnStream(place_.article->pages[0]) + onStream(navPromptText));
-    EXPECT_EQ(readFile(dir_.file("issue.txt")), savedText(*place_.article));
+    EXPECT_EQ(readFile(dir_.file("issue.txt")), expectedSavedFile(*place_.article));
     ASSERT_TRUE(p.s.send(F2));
     ASSERT_TRUE(p.s.send("issue.txt\r"));
-    EXPECT_EQ(readFile(dir_.file("issue.txt")), savedText(*place_.article));
+    EXPECT_EQ(readFile(dir_.file("issue.txt")), expectedSavedFile(*place_.article));
     EXPECT_EQ(dir_.names(), vector<string>{"issue.txt"});
 }
 
