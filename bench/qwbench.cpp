@@ -53,8 +53,7 @@ long helpBufferAllocations = 0, otherAllocations = 0;
 size_t otherAllocationBytes = 0, largestOther = 0;
 }  // namespace
 
-void* operator new(size_t size)
-{
+void* operator new(size_t size) {
     if (countingAllocations) {
         if (size == static_cast<size_t>(HELP_SAVE_BYTES))
             ++helpBufferAllocations;
@@ -64,24 +63,34 @@ void* operator new(size_t size)
             largestOther = std::max(largestOther, size);
         }
     }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
+    if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new[](size_t size) {
+    return operator new(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
     try {
         return operator new(size);
     } catch (...) {
         return nullptr;
     }
 }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return operator new(size, std::nothrow); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size, std::nothrow);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -93,62 +102,58 @@ const string F1("\0\x3b", 2), F2("\0\x3c", 2);
 // ---- the tour ----
 
 struct Tour {
-    vector<string> keys;  // one burst per key, in DOS form
-    vector<string> names;  // what each key does, for the figures
+    vector<string> keys;                                     // one burst per key, in DOS form
+    vector<string> names;                                    // what each key does, for the figures
     int pageTurn = -1, menu = -1, popUp = -1, restore = -1;  // indexes into keys
-    void add(const string& key, const string& name)
-    {
+    void add(const string& key, const string& name) {
         keys.push_back(key);
         names.push_back(name);
     }
 };
 
-void tourSection(Tour& t, const Section& s, const string& where, bool& saved, bool& helped)
-{
+void tourSection(Tour& t, const Section& s, const string& where, bool& saved, bool& helped) {
     for (int i = 0; i < s.itemCount; ++i) {
         const SectionItem& item = s.items[i];
         const string letter(1, item.letter);
         const string name = where + " " + letter;
         switch (item.kind) {
-        case ItemKind::article:
-            t.add(letter, name + ": first page");
-            for (int p = 1; p <= item.article->pageCount; ++p) {
-                if (!helped && p == 2) {
-                    helped = true;
-                    t.popUp = static_cast<int>(t.keys.size());
-                    t.add(F1, name + ": reader help pop-up");
-                    t.restore = static_cast<int>(t.keys.size());
-                    t.add("k", name + ": pop-up closed");
+            case ItemKind::article:
+                t.add(letter, name + ": first page");
+                for (int p = 1; p <= item.article->pageCount; ++p) {
+                    if (!helped && p == 2) {
+                        helped = true;
+                        t.popUp = static_cast<int>(t.keys.size());
+                        t.add(F1, name + ": reader help pop-up");
+                        t.restore = static_cast<int>(t.keys.size());
+                        t.add("k", name + ": pop-up closed");
+                    }
+                    if (!saved && p == 2) {
+                        saved = true;
+                        t.add(F2, name + ": save dialog");
+                        for (char c : string("tour.txt")) t.add(string(1, c), name + ": file name typed");
+                        t.add("\r", name + ": saved, page 0 again");
+                        for (int q = 1; q < p; ++q) t.add("D", name + ": page turn");
+                    }
+                    if (t.pageTurn < 0 && p == 2 && item.article->pageCount > 3)
+                        t.pageTurn = static_cast<int>(t.keys.size());
+                    t.add("D",
+                          p < item.article->pageCount ? name + ": page turn" : name + ": back to the menu");
                 }
-                if (!saved && p == 2) {
-                    saved = true;
-                    t.add(F2, name + ": save dialog");
-                    for (char c : string("tour.txt"))
-                        t.add(string(1, c), name + ": file name typed");
-                    t.add("\r", name + ": saved, page 0 again");
-                    for (int q = 1; q < p; ++q)
-                        t.add("D", name + ": page turn");
-                }
-                if (t.pageTurn < 0 && p == 2 && item.article->pageCount > 3)
-                    t.pageTurn = static_cast<int>(t.keys.size());
-                t.add("D", p < item.article->pageCount ? name + ": page turn" : name + ": back to the menu");
-            }
-            break;
-        case ItemKind::screen:
-            t.add(letter, name + ": screen");
-            t.add("k", name + ": back to the menu");
-            break;
-        case ItemKind::subMenu:
-            t.add(letter, name + ": sub-menu");
-            tourSection(t, *item.subMenu, name, saved, helped);
-            t.add("R", name + ": back to the menu");
-            break;
+                break;
+            case ItemKind::screen:
+                t.add(letter, name + ": screen");
+                t.add("k", name + ": back to the menu");
+                break;
+            case ItemKind::subMenu:
+                t.add(letter, name + ": sub-menu");
+                tourSection(t, *item.subMenu, name, saved, helped);
+                t.add("R", name + ": back to the menu");
+                break;
         }
     }
 }
 
-Tour makeTour()
-{
+Tour makeTour() {
     Tour t;
     t.add("x", "intro art");
     t.add("x", "masthead");
@@ -158,17 +163,17 @@ Tour makeTour()
     const struct {
         char key;
         const Section* section;
-    } sections[] = {{'E', &sectionEditors}, {'V', &sectionViews},     {'F', &sectionFillers},
-                    {'S', &sectionReviews}, {'B', &sectionAds},       {'H', &sectionHumor},
+    } sections[] = {{'E', &sectionEditors},    {'V', &sectionViews},  {'F', &sectionFillers},
+                    {'S', &sectionReviews},    {'B', &sectionAds},    {'H', &sectionHumor},
                     {'R', &sectionRoundabout}, {'W', &sectionWriters}};
     for (const auto& s : sections) {
-        if (t.menu < 0)
-            t.menu = static_cast<int>(t.keys.size());
+        if (t.menu < 0) t.menu = static_cast<int>(t.keys.size());
         t.add(string(1, s.key), string("menu ") + s.key);
         tourSection(t, *s.section, string(1, s.key), saved, helped);
         t.add("R", string("PageOne from ") + s.key);
     }
-    for (const auto& [key, count] : {std::pair{'N', KETTLEBAY_NEWS_PAGES}, std::pair{'A', ANNOUNCEMENT_PAGES}}) {
+    for (const auto& [key, count] :
+         {std::pair{'N', KETTLEBAY_NEWS_PAGES}, std::pair{'A', ANNOUNCEMENT_PAGES}}) {
         t.add(string(1, key), string("notice run ") + key);
         for (int p = 1; p <= count; ++p)
             t.add("D", string("notice run ") + key + (p < count ? ": page turn" : ": back to PageOne"));
@@ -182,8 +187,7 @@ Tour makeTour()
 
 // Runs the tour on the memory console; the hook sees every blocking read.
 template <class Hook>
-void runTour(const Tour& t, bool painted, Hook&& hook)
-{
+void runTour(const Tour& t, bool painted, Hook&& hook) {
     bareMode = false;
     openMemoryConsole(t.keys, !painted);
     setKeyReadHook(hook);
@@ -195,8 +199,7 @@ void runTour(const Tour& t, bool painted, Hook&& hook)
 }
 
 // The tour saves its article here.
-void enterScratchDir()
-{
+void enterScratchDir() {
     const char* base = std::getenv("TMPDIR");
     string pattern = string(base && *base ? base : "/tmp") + "/qwbench-XXXXXX";
     const char* dir = ::mkdtemp(pattern.data());
@@ -207,31 +210,27 @@ void enterScratchDir()
     static string kept = dir;
     std::atexit([] {
         ::unlink((kept + "/tour.txt").c_str());
-        if (::chdir("/") == 0)
-            ::rmdir(kept.c_str());
+        if (::chdir("/") == 0) ::rmdir(kept.c_str());
     });
 }
 
 // ---- bytes ----
 
-size_t utf8Bytes(uint8_t ch)
-{
+size_t utf8Bytes(uint8_t ch) {
     char buffer[4];
     return static_cast<size_t>(appendUtf8(cp437ToUnicode(ch), buffer));
 }
 
 // The stream as a naive console would pass it to a UTF-8 terminal: escape
 // sequences and line controls as they are, every other byte as its glyph.
-size_t naiveBytes(const string& stream)
-{
+size_t naiveBytes(const string& stream) {
     size_t n = 0;
     bool inEscape = false;
     for (size_t i = 0; i < stream.size(); ++i) {
         const auto b = static_cast<uint8_t>(stream[i]);
         if (inEscape) {
             ++n;
-            if (b >= 0x40 && b <= 0x7E && !(b == '[' && stream[i - 1] == 0x1b))
-                inEscape = false;
+            if (b >= 0x40 && b <= 0x7E && !(b == '[' && stream[i - 1] == 0x1b)) inEscape = false;
             continue;
         }
         if (b == 0x1b) {
@@ -248,8 +247,7 @@ size_t naiveBytes(const string& stream)
 
 // All 2,000 cells of a frame, each row from its first column, with the
 // colours changed where they change: a repaint that keeps no memory.
-const string& fullRepaint(const Frame& f, string& out)
-{
+const string& fullRepaint(const Frame& f, string& out) {
     out = "\x1b[?25l";
     int attr = -1;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
@@ -270,8 +268,7 @@ const string& fullRepaint(const Frame& f, string& out)
     return out;
 }
 
-int bytesReport()
-{
+int bytesReport() {
     const Tour t = makeTour();
     enterScratchDir();
     vector<Frame> frames;  // the screen at each flush before a key read
@@ -319,8 +316,7 @@ int bytesReport()
 
 // ---- heap ----
 
-int heapReport()
-{
+int heapReport() {
     const Tour t = makeTour();
     enterScratchDir();
     // The terminal painter's path, as the reader uses it; counted from the
@@ -329,12 +325,12 @@ int heapReport()
         helpBufferAllocations = otherAllocations = 0;
         otherAllocationBytes = largestOther = 0;
         runTour(t, painted, [](int count) {
-            if (count == 1)
-                countingAllocations = true;
+            if (count == 1) countingAllocations = true;
         });
         countingAllocations = false;
-        std::printf("%s help-buffers %ld other %ld other-bytes %zu largest %zu\n", painted ? "painted" : "stream",
-                    helpBufferAllocations, otherAllocations, otherAllocationBytes, largestOther);
+        std::printf("%s help-buffers %ld other %ld other-bytes %zu largest %zu\n",
+                    painted ? "painted" : "stream", helpBufferAllocations, otherAllocations,
+                    otherAllocationBytes, largestOther);
         ::unlink("tour.txt");
     }
     return 0;
@@ -342,14 +338,12 @@ int heapReport()
 
 // ---- instructions per key, under callgrind ----
 
-int cpuRun()
-{
+int cpuRun() {
     const Tour t = makeTour();
     enterScratchDir();
-    std::printf("scenario page-turn %d\nscenario menu %d\nscenario pop-up %d\nscenario restore %d\n", t.pageTurn,
-                t.menu, t.popUp, t.restore);
-    for (size_t i = 0; i < t.names.size(); ++i)
-        std::printf("key %zu %s\n", i, t.names[i].c_str());
+    std::printf("scenario page-turn %d\nscenario menu %d\nscenario pop-up %d\nscenario restore %d\n",
+                t.pageTurn, t.menu, t.popUp, t.restore);
+    for (size_t i = 0; i < t.names.size(); ++i) std::printf("key %zu %s\n", i, t.names[i].c_str());
     std::fflush(stdout);
     // Dump k (from the read that waits for key k) holds key k-1's work: the
     // key taken, the loops' answer, and the paint at the next read.
@@ -374,8 +368,7 @@ struct Pty {
     pid_t pid = -1;
     string output;
 
-    void start(const vector<string>& argv)
-    {
+    void start(const vector<string>& argv) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
         ::grantpt(master);
         ::unlockpt(master);
@@ -398,31 +391,26 @@ struct Pty {
             ::setenv("TERM", "xterm-256color", 1);
             ::unsetenv("COLORTERM");
             vector<char*> args;
-            for (const string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
+            for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
             ::execv(args[0], args.data());
             ::_exit(127);
         }
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     }
-    bool drain(int waitMs)
-    {
+    bool drain(int waitMs) {
         pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, waitMs) <= 0)
-            return false;
+        if (::poll(&p, 1, waitMs) <= 0) return false;
         char buffer[65536];
         bool got = false;
         for (;;) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                return got;
+            if (n <= 0) return got;
             output.append(buffer, static_cast<size_t>(n));
             got = true;
         }
     }
-    long switches() const
-    {
+    long switches() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         string line;
         while (std::getline(in, line))
@@ -431,12 +419,10 @@ struct Pty {
         return -1;
     }
     // Blocked reading stdin (a read of fd 0 or a poll without a time limit).
-    bool blocked() const
-    {
+    bool blocked() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
         string first;
-        if (!(in >> first) || first == "running")
-            return false;
+        if (!(in >> first) || first == "running") return false;
         const long nr = std::strtol(first.c_str(), nullptr, 10);
         unsigned long long arg[3] = {};
         for (auto& a : arg) {
@@ -444,26 +430,21 @@ struct Pty {
             in >> s;
             a = std::strtoull(s.c_str(), nullptr, 16);
         }
-        if (nr == SYS_read)
-            return arg[0] == 0;
+        if (nr == SYS_read) return arg[0] == 0;
 #ifdef SYS_poll
-        if (nr == SYS_poll)
-            return static_cast<int>(arg[2]) < 0;
+        if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
 #endif
-        if (nr == SYS_ppoll)
-            return arg[2] == 0;
+        if (nr == SYS_ppoll) return arg[2] == 0;
         return false;
     }
     // Types a key and waits until the program waits for the next one.
-    void key(const string& bytes)
-    {
+    void key(const string& bytes) {
         const long before = switches();
         if (::write(master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
             std::perror("write");
         waitForRead(before);
     }
-    void waitForRead(long before)
-    {
+    void waitForRead(long before) {
         for (;;) {
             drain(2);
             int status;
@@ -473,25 +454,20 @@ struct Pty {
             }
             if (blocked() && switches() > before) {
                 drain(0);
-                if (blocked())
-                    return;
+                if (blocked()) return;
             }
         }
     }
 };
 
 // A DOS key as a terminal sends it.
-string terminalKey(const string& dos)
-{
-    if (dos == F1)
-        return "\x1bOP";
-    if (dos == F2)
-        return "\x1bOQ";
+string terminalKey(const string& dos) {
+    if (dos == F1) return "\x1bOP";
+    if (dos == F2) return "\x1bOQ";
     return dos;
 }
 
-int rssReport(const string& program)
-{
+int rssReport(const string& program) {
     const Tour t = makeTour();
     enterScratchDir();
     Pty p;
@@ -499,8 +475,7 @@ int rssReport(const string& program)
     p.waitForRead(-1);
     size_t keys = 0;
     for (const string& k : t.keys) {
-        if (p.pid < 0)
-            break;
+        if (p.pid < 0) break;
         p.key(terminalKey(k));
         ++keys;
     }
@@ -516,8 +491,7 @@ int rssReport(const string& program)
 
 // From fork to PageOne painted on the terminal, bare mode; cat of the same
 // bytes on the same kind of terminal. Medians of many runs.
-int startupReport(const string& program)
-{
+int startupReport(const string& program) {
     const int runs = 41;
     vector<double> reader, cat;
     string pageOneBytes;
@@ -549,8 +523,7 @@ int startupReport(const string& program)
             Pty p;
             const auto t0 = Clock::now();
             p.start({"/bin/cat", file});
-            while (p.output.size() < pageOneBytes.size())
-                p.drain(100);
+            while (p.output.size() < pageOneBytes.size()) p.drain(100);
             cat.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
             ::waitpid(p.pid, nullptr, 0);
             ::close(p.master);
@@ -567,19 +540,13 @@ int startupReport(const string& program)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const string what = argc > 1 ? argv[1] : "";
-    if (what == "bytes")
-        return bytesReport();
-    if (what == "heap")
-        return heapReport();
-    if (what == "cpu")
-        return cpuRun();
-    if (what == "startup" && argc > 2)
-        return startupReport(argv[2]);
-    if (what == "rss" && argc > 2)
-        return rssReport(argv[2]);
+    if (what == "bytes") return bytesReport();
+    if (what == "heap") return heapReport();
+    if (what == "cpu") return cpuRun();
+    if (what == "startup" && argc > 2) return startupReport(argv[2]);
+    if (what == "rss" && argc > 2) return rssReport(argv[2]);
     std::fprintf(stderr, "usage: qwbench bytes | heap | cpu | startup QUILLWIRE | rss QUILLWIRE\n");
     return 2;
 }

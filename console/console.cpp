@@ -35,7 +35,7 @@ struct Console {
     InMode in = InMode::rawBytes;
     ScreenModel model;
 
-    std::string pending;    // stream bytes not yet written
+    std::string pending;  // stream bytes not yet written
     // Kept from one flush to the next, so that reading needs no free store
     // once they have grown: bytes being written, bytes painted, and a window
     // operation's stream bytes.
@@ -72,7 +72,8 @@ constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
 constexpr size_t MEMORY_OUT_RESERVE = 1024 * 1024;
 
 void reserveBuffers(Console& c) {
-    for (std::string* s : {&c.pending, &c.writing, &c.paintBytes, &c.windowBytes}) s->reserve(KEPT_BUFFER_RESERVE);
+    for (std::string* s : {&c.pending, &c.writing, &c.paintBytes, &c.windowBytes})
+        s->reserve(KEPT_BUFFER_RESERVE);
 }
 
 void ensureOpen() {
@@ -89,7 +90,9 @@ void emit(const char* bytes, size_t count) {
     if (c.pending.size() >= STREAM_CHUNK) flushOutput();
 }
 
-void emit(const std::string& bytes) { emit(bytes.data(), bytes.size()); }
+void emit(const std::string& bytes) {
+    emit(bytes.data(), bytes.size());
+}
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to the
 // ANSI order of SGR 30-37.
@@ -114,7 +117,9 @@ std::string streamCursor(int row, int col) {
 
 // Bytes a console reading the stream would take as controls, not glyphs: a
 // cell holding one cannot be sent as itself and is left out.
-bool streamCarries(uint8_t ch) { return ch != '\n' && ch != '\r' && ch != 0x1b; }
+bool streamCarries(uint8_t ch) {
+    return ch != '\n' && ch != '\r' && ch != 0x1b;
+}
 
 // What a window operation changed, as the stream's cursor positions, colours
 // and glyph bytes; then the stream's colours and the cursor put back.
@@ -146,7 +151,8 @@ void emitWindowChanges(const Frame& before, const Frame& after) {
         }
     }
     if (attr != streamAttr) out += streamSgr(streamAttr);
-    if (row != after.cursorRow || col != after.cursorCol) out += streamCursor(after.cursorRow, after.cursorCol);
+    if (row != after.cursorRow || col != after.cursorCol)
+        out += streamCursor(after.cursorRow, after.cursorCol);
     emit(out);
 }
 
@@ -308,18 +314,26 @@ void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
     c.bursts = std::move(keyBursts);
 }
 
-const ScreenModel& consoleModel() { return con().model; }
+const ScreenModel& consoleModel() {
+    return con().model;
+}
 
-std::string consoleOutput() { return con().memoryOut; }
+std::string consoleOutput() {
+    return con().memoryOut;
+}
 
-void setKeyReadHook(std::function<void(int)> hook) { con().hook = std::move(hook); }
+void setKeyReadHook(std::function<void(int)> hook) {
+    con().hook = std::move(hook);
+}
 
 void putScreen(const char* text) {
     writeStream(text, std::strlen(text));
     writeStream("\n", 1);
 }
 
-void putText(const char* text) { writeStream(text, std::strlen(text)); }
+void putText(const char* text) {
+    writeStream(text, std::strlen(text));
+}
 
 bool keyWaiting() {
     ensureOpen();

@@ -52,7 +52,9 @@ struct ReverseTable {
 
 }  // namespace
 
-char32_t cp437ToUnicode(uint8_t byte) { return GLYPHS[byte]; }
+char32_t cp437ToUnicode(uint8_t byte) {
+    return GLYPHS[byte];
+}
 
 int unicodeToCp437(char32_t codePoint) {
     static const ReverseTable table;

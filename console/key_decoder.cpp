@@ -29,34 +29,70 @@ int firstNumber(const std::string& params) {
 // Finals shared by CSI and SS3: cursor keys, Home, End, F1-F4.
 int letterKey(uint8_t final) {
     switch (final) {
-        case 'A': case 'a': return KEYSCAN_UP;     // rxvt: lower case with Shift
-        case 'B': case 'b': return KEYSCAN_DOWN;
-        case 'C': case 'c': return KEYSCAN_RIGHT;
-        case 'D': case 'd': return KEYSCAN_LEFT;
-        case 'H': return KEYSCAN_HOME;
-        case 'F': return KEYSCAN_END;
-        case 'P': return KEYSCAN_F1;
-        case 'Q': return KEYSCAN_F1 + 1;
-        case 'R': return KEYSCAN_F1 + 2;
-        case 'S': return KEYSCAN_F1 + 3;
-        default: return -1;
+        case 'A':
+        case 'a':
+            return KEYSCAN_UP;  // rxvt: lower case with Shift
+        case 'B':
+        case 'b':
+            return KEYSCAN_DOWN;
+        case 'C':
+        case 'c':
+            return KEYSCAN_RIGHT;
+        case 'D':
+        case 'd':
+            return KEYSCAN_LEFT;
+        case 'H':
+            return KEYSCAN_HOME;
+        case 'F':
+            return KEYSCAN_END;
+        case 'P':
+            return KEYSCAN_F1;
+        case 'Q':
+            return KEYSCAN_F1 + 1;
+        case 'R':
+            return KEYSCAN_F1 + 2;
+        case 'S':
+            return KEYSCAN_F1 + 3;
+        default:
+            return -1;
     }
 }
 
 // VT220-style ESC [ n ~ (rxvt ends with ^, $ or @ for Ctrl, Shift, both).
 int tildeKey(int n) {
     switch (n) {
-        case 1: case 7: return KEYSCAN_HOME;  // VT220, screen, tmux; rxvt
-        case 2: return KEYSCAN_INSERT;
-        case 3: return KEYSCAN_DELETE;
-        case 4: case 8: return KEYSCAN_END;
-        case 5: return KEYSCAN_PGUP;
-        case 6: return KEYSCAN_PGDN;
-        case 11: case 12: case 13: case 14: case 15: return KEYSCAN_F1 + (n - 11);  // F1-F5
-        case 17: case 18: case 19: case 20: case 21: return KEYSCAN_F1 + 5 + (n - 17);  // F6-F10
-        case 23: return KEYSCAN_F11;
-        case 24: return KEYSCAN_F12;
-        default: return -1;
+        case 1:
+        case 7:
+            return KEYSCAN_HOME;  // VT220, screen, tmux; rxvt
+        case 2:
+            return KEYSCAN_INSERT;
+        case 3:
+            return KEYSCAN_DELETE;
+        case 4:
+        case 8:
+            return KEYSCAN_END;
+        case 5:
+            return KEYSCAN_PGUP;
+        case 6:
+            return KEYSCAN_PGDN;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return KEYSCAN_F1 + (n - 11);  // F1-F5
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return KEYSCAN_F1 + 5 + (n - 17);  // F6-F10
+        case 23:
+            return KEYSCAN_F11;
+        case 24:
+            return KEYSCAN_F12;
+        default:
+            return -1;
     }
 }
 
@@ -164,7 +200,8 @@ void KeyDecoder::feed(uint8_t byte, std::string& out) {
             codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
             if (--utf8Left_ > 0) return;
             state_ = State::ground;
-            if (codePoint_ < utf8Min_ || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF) || codePoint_ > 0x10FFFF)
+            if (codePoint_ < utf8Min_ || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF) ||
+                codePoint_ > 0x10FFFF)
                 return;
             {
                 const int pc = unicodeToCp437(codePoint_);

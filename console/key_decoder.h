@@ -7,7 +7,7 @@
 #include <string>
 
 // Scan codes of the keys a terminal can send.
-constexpr uint8_t KEYSCAN_F1 = 0x3B;   // F1..F10 are 0x3B..0x44
+constexpr uint8_t KEYSCAN_F1 = 0x3B;  // F1..F10 are 0x3B..0x44
 constexpr uint8_t KEYSCAN_F11 = 0x85;
 constexpr uint8_t KEYSCAN_F12 = 0x86;
 constexpr uint8_t KEYSCAN_HOME = 0x47;
@@ -50,9 +50,9 @@ private:
     void ground(uint8_t byte, std::string& out);
 
     State state_ = State::ground;
-    std::string params_;        // parameter and intermediate bytes so far
-    int length_ = 0;            // bytes of the sequence so far
-    char32_t codePoint_ = 0;    // UTF-8 being assembled
+    std::string params_;      // parameter and intermediate bytes so far
+    int length_ = 0;          // bytes of the sequence so far
+    char32_t codePoint_ = 0;  // UTF-8 being assembled
     int utf8Left_ = 0;
     char32_t utf8Min_ = 0;
 };

@@ -149,7 +149,9 @@ ColorStyle colorStyleFor(const char* colorterm) {
     return ColorStyle::basic16;
 }
 
-unsigned pcPaletteRgb(int color) { return PC_PALETTE[color & 0x0F]; }
+unsigned pcPaletteRgb(int color) {
+    return PC_PALETTE[color & 0x0F];
+}
 
 namespace {
 

@@ -29,7 +29,8 @@ unsigned pcPaletteRgb(int color);
 // paint; the cursor ends at next's cursor and is shown. Equal frames give "".
 // wholeTerminal: the terminal is exactly 80x25, so erasing all of it in the
 // canvas's colours leaves nothing outside the canvas coloured.
-std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal = false);
+std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style,
+                       bool wholeTerminal = false);
 
 // The same into out (replacing what it held): a caller that keeps out paints
 // without the free store once it has grown.

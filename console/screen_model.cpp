@@ -10,7 +10,9 @@ constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int MAX_PARAM_VALUE = 9999;
 
 // Every byte but ESC, LF and CR is drawn as its glyph.
-bool isGlyph(uint8_t byte) { return byte != 0x1B && byte != '\n' && byte != '\r'; }
+bool isGlyph(uint8_t byte) {
+    return byte != 0x1B && byte != '\n' && byte != '\r';
+}
 
 bool windowFits(int left, int top, int right, int bottom) {
     return left >= 1 && left <= right && right <= SCREEN_COLS && top >= 1 && top <= bottom &&
@@ -19,7 +21,9 @@ bool windowFits(int left, int top, int right, int bottom) {
 
 }  // namespace
 
-ScreenModel::ScreenModel() { eraseScreen(); }
+ScreenModel::ScreenModel() {
+    eraseScreen();
+}
 
 uint8_t ScreenModel::streamAttr() const {
     int fore = fg_ | (bright_ ? 8 : 0);
@@ -44,51 +48,51 @@ void ScreenModel::feed(const char* bytes, size_t count) {
             continue;
         }
         switch (state_) {
-        case ParseState::text:
-            if (byte == 0x1B) {
-                state_ = ParseState::escape;
-            } else if (byte == '\n') {
-                lineFeed();
-            } else if (byte == '\r') {
-                frame_.cursorCol = 0;
-            } else {
-                putGlyph(byte);
-            }
-            break;
-        case ParseState::escape:
-            if (byte == '[') {
-                state_ = ParseState::csi;
-                paramCount_ = 0;
-                std::memset(params_, 0, sizeof params_);
-                std::memset(paramGiven_, 0, sizeof paramGiven_);
-                csiPrivate_ = false;
-                csiLength_ = 0;
-            } else {
-                state_ = ParseState::text;  // ESC x outside the subset: both bytes dropped
-            }
-            break;
-        case ParseState::csi:
-            if (byte >= '0' && byte <= '9') {
-                if (paramCount_ == 0) paramCount_ = 1;
-                if (paramCount_ <= MAX_PARAMS) {
-                    int& p = params_[paramCount_ - 1];
-                    p = std::min(p * 10 + (byte - '0'), MAX_PARAM_VALUE);
-                    paramGiven_[paramCount_ - 1] = true;
+            case ParseState::text:
+                if (byte == 0x1B) {
+                    state_ = ParseState::escape;
+                } else if (byte == '\n') {
+                    lineFeed();
+                } else if (byte == '\r') {
+                    frame_.cursorCol = 0;
+                } else {
+                    putGlyph(byte);
                 }
-            } else if (byte == ';') {
-                if (paramCount_ == 0) paramCount_ = 1;
-                ++paramCount_;
-            } else if (byte >= 0x40 && byte <= 0x7E) {
-                state_ = ParseState::text;
-                if (!csiPrivate_) runCsi(byte);
-            } else if (byte >= 0x20 && byte <= 0x3F) {
-                csiPrivate_ = true;  // private markers and intermediates: not ours
-            } else {
-                // A control byte breaks off the sequence and is shown as usual.
-                state_ = ParseState::text;
-                feed(bytes + i, 1);
-            }
-            break;
+                break;
+            case ParseState::escape:
+                if (byte == '[') {
+                    state_ = ParseState::csi;
+                    paramCount_ = 0;
+                    std::memset(params_, 0, sizeof params_);
+                    std::memset(paramGiven_, 0, sizeof paramGiven_);
+                    csiPrivate_ = false;
+                    csiLength_ = 0;
+                } else {
+                    state_ = ParseState::text;  // ESC x outside the subset: both bytes dropped
+                }
+                break;
+            case ParseState::csi:
+                if (byte >= '0' && byte <= '9') {
+                    if (paramCount_ == 0) paramCount_ = 1;
+                    if (paramCount_ <= MAX_PARAMS) {
+                        int& p = params_[paramCount_ - 1];
+                        p = std::min(p * 10 + (byte - '0'), MAX_PARAM_VALUE);
+                        paramGiven_[paramCount_ - 1] = true;
+                    }
+                } else if (byte == ';') {
+                    if (paramCount_ == 0) paramCount_ = 1;
+                    ++paramCount_;
+                } else if (byte >= 0x40 && byte <= 0x7E) {
+                    state_ = ParseState::text;
+                    if (!csiPrivate_) runCsi(byte);
+                } else if (byte >= 0x20 && byte <= 0x3F) {
+                    csiPrivate_ = true;  // private markers and intermediates: not ours
+                } else {
+                    // A control byte breaks off the sequence and is shown as usual.
+                    state_ = ParseState::text;
+                    feed(bytes + i, 1);
+                }
+                break;
         }
     }
 }
@@ -103,38 +107,38 @@ void ScreenModel::runCsi(uint8_t final) {
     int& row = frame_.cursorRow;
     int& col = frame_.cursorCol;
     switch (final) {
-    case 'H':  // CUP
-        row = std::min(param(0, 1), SCREEN_ROWS) - 1;
-        col = std::min(param(1, 1), SCREEN_COLS) - 1;
-        break;
-    case 'A':  // CUU
-        row = std::max(row - param(0, 1), 0);
-        break;
-    case 'B':  // CUD
-        row = std::min(row + param(0, 1), SCREEN_ROWS - 1);
-        break;
-    case 'C':  // CUF
-        col = std::min(col + param(0, 1), SCREEN_COLS - 1);
-        break;
-    case 'D':  // CUB
-        col = std::max(col - param(0, 1), 0);
-        break;
-    case 'J':  // ED: only the whole-screen form
-        if (paramCount_ == 1 && paramGiven_[0] && params_[0] == 2) eraseScreen();
-        break;
-    case 's':  // save cursor
-        savedRow_ = row;
-        savedCol_ = col;
-        break;
-    case 'u':  // restore cursor
-        row = savedRow_;
-        col = savedCol_;
-        break;
-    case 'm':  // SGR
-        applySgr();
-        break;
-    default:
-        break;
+        case 'H':  // CUP
+            row = std::min(param(0, 1), SCREEN_ROWS) - 1;
+            col = std::min(param(1, 1), SCREEN_COLS) - 1;
+            break;
+        case 'A':  // CUU
+            row = std::max(row - param(0, 1), 0);
+            break;
+        case 'B':  // CUD
+            row = std::min(row + param(0, 1), SCREEN_ROWS - 1);
+            break;
+        case 'C':  // CUF
+            col = std::min(col + param(0, 1), SCREEN_COLS - 1);
+            break;
+        case 'D':  // CUB
+            col = std::max(col - param(0, 1), 0);
+            break;
+        case 'J':  // ED: only the whole-screen form
+            if (paramCount_ == 1 && paramGiven_[0] && params_[0] == 2) eraseScreen();
+            break;
+        case 's':  // save cursor
+            savedRow_ = row;
+            savedCol_ = col;
+            break;
+        case 'u':  // restore cursor
+            row = savedRow_;
+            col = savedCol_;
+            break;
+        case 'm':  // SGR
+            applySgr();
+            break;
+        default:
+            break;
     }
 }
 
@@ -221,25 +225,25 @@ void ScreenModel::windowPut(uint8_t byte) {
     row = std::clamp(row, winTop_, winBottom_);
     col = std::clamp(col, winLeft_, winRight_);
     switch (byte) {
-    case '\r':
-        col = winLeft_;
-        return;
-    case '\n':
-        ++row;
-        break;
-    case '\b':
-        if (col > winLeft_) --col;
-        return;
-    case '\a':
-        ++bells_;
-        return;
-    default:
-        frame_.at(row, col) = Cell{byte, windowAttr_};
-        if (++col > winRight_) {
+        case '\r':
             col = winLeft_;
+            return;
+        case '\n':
             ++row;
-        }
-        break;
+            break;
+        case '\b':
+            if (col > winLeft_) --col;
+            return;
+        case '\a':
+            ++bells_;
+            return;
+        default:
+            frame_.at(row, col) = Cell{byte, windowAttr_};
+            if (++col > winRight_) {
+                col = winLeft_;
+                ++row;
+            }
+            break;
     }
     if (row > winBottom_) {
         for (int r = winTop_; r < winBottom_; ++r)

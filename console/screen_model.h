@@ -26,7 +26,7 @@ public:
     bool restoreRect(int left, int top, int right, int bottom, const unsigned char* buffer);
 
     const Frame& frame() const { return frame_; }
-    uint8_t streamAttr() const;            // the stream's colours as a cell attribute
+    uint8_t streamAttr() const;  // the stream's colours as a cell attribute
     uint8_t windowAttr() const { return windowAttr_; }
     long scrollCount() const { return scrolls_; }  // rows scrolled off by the stream so far
     int bellCount() const { return bells_; }

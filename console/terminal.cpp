@@ -161,13 +161,16 @@ void setModesBack() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-void atExitGiveBack() { giveBack(); }
+void atExitGiveBack() {
+    giveBack();
+}
 
 }  // namespace
 
 void setExitCursor(int row, int col) {
     const int next = 1 - exitIndex;
-    const int n = std::snprintf(exitSeq[next], EXIT_SEQ_MAX, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[%d;%dH", row + 1, col + 1);
+    const int n =
+        std::snprintf(exitSeq[next], EXIT_SEQ_MAX, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[%d;%dH", row + 1, col + 1);
     exitLen[next] = n > 0 ? n : 0;
     exitIndex = next;
 }
@@ -283,7 +286,9 @@ size_t readInput(char* buffer, size_t size) {
     }
 }
 
-void exiting() { exitStarted = true; }
+void exiting() {
+    exitStarted = true;
+}
 
 void endProcess() {
     if (exitStarted) _exit(0);

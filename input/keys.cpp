@@ -5,50 +5,42 @@
 
 bool bareMode = false;
 
-void flushTypeAhead()
-{
-    while (keyWaiting())
-        readKeyNoEcho();
+void flushTypeAhead() {
+    while (keyWaiting()) readKeyNoEcho();
 }
 
-int readExtendedKey(int context)
-{
+int readExtendedKey(int context) {
     const int scan = readKeyNoEcho();
-    if (bareMode)
-        return 0x20;
+    if (bareMode) return 0x20;
     switch (scan) {
-    case SCAN_F1:
-        showHelpPopup(context);
-        return SCAN_F1;
-    case SCAN_F2:
-    case SCAN_HOME:
-    case SCAN_PGUP:
-    case SCAN_END:
-    case SCAN_PGDN:
-        return scan;
-    default:
-        return 0;
+        case SCAN_F1:
+            showHelpPopup(context);
+            return SCAN_F1;
+        case SCAN_F2:
+        case SCAN_HOME:
+        case SCAN_PGUP:
+        case SCAN_END:
+        case SCAN_PGDN:
+            return scan;
+        default:
+            return 0;
     }
 }
 
-int readMenuKey(int context)
-{
+int readMenuKey(int context) {
     for (;;) {
         flushTypeAhead();
         const int key = readKeyNoEcho();
-        if (key != 0)
-            return key;
+        if (key != 0) return key;
         readExtendedKey(context);
     }
 }
 
-void flushedKeyWait()
-{
+void flushedKeyWait() {
     flushTypeAhead();
     readKeyNoEcho();
 }
 
-void plainKeyWait()
-{
+void plainKeyWait() {
     readKeyNoEcho();
 }

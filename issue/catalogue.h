@@ -8,14 +8,14 @@
 extern const Screen introArtScreen;
 extern const Screen mastheadScreen;
 extern const Screen pageOneScreen;
-extern const char* const welcomeHelpText;   // 833 characters, no line ends
-extern const char* const readerHelpText;    // 833 characters, no line ends
-extern const char* const navPromptText;     // the page navigator's prompt line
-extern const char* const saveBannerText;    // the saved file's 70-byte banner
-extern const char* const saveAskText;       // the save dialog's three texts
+extern const char* const welcomeHelpText;  // 833 characters, no line ends
+extern const char* const readerHelpText;   // 833 characters, no line ends
+extern const char* const navPromptText;    // the page navigator's prompt line
+extern const char* const saveBannerText;   // the saved file's 70-byte banner
+extern const char* const saveAskText;      // the save dialog's three texts
 extern const char* const saveHintText;
 extern const char* const saveNameText;
-extern const char* const saveFailedText;    // printf-free: the name follows it
+extern const char* const saveFailedText;  // printf-free: the name follows it
 extern const char* const saveWriteFailedText;
 extern const char* const saveBusyText;
 extern const char* const noticeRefusalText;

@@ -2,8 +2,7 @@
 
 #include "console/console.h"
 
-void drawDialogBox()
-{
+void drawDialogBox() {
     setWindow(12, 5, 55, 15);
     setTextBackground(4);
     clearWindow();

@@ -5,47 +5,48 @@
 #include "issue/catalogue.h"
 
 namespace {
-int pageUp(int current) { return current == 0 ? 0 : current - 1; }
+int pageUp(int current) {
+    return current == 0 ? 0 : current - 1;
 }
+}  // namespace
 
-int navigatePage(int current, int count)
-{
+int navigatePage(int current, int count) {
     putText(navPromptText);
     for (;;) {
         flushTypeAhead();
         switch (readKeyNoEcho()) {
-        case 0x1B:
-            return NAV_QUIT;
-        case 'B':
-        case 'b':
-            return 0;
-        case 'D':
-        case 'd':
-            return current + 1;
-        case 'L':
-        case 'l':
-            return count - 1;
-        case 'U':
-        case 'u':
-            return pageUp(current);
-        case 0x00:
-            switch (readExtendedKey(HELP_READER)) {
-            case SCAN_F2:
-                return NAV_SAVE;
-            case SCAN_HOME:
+            case 0x1B:
+                return NAV_QUIT;
+            case 'B':
+            case 'b':
                 return 0;
-            case SCAN_PGUP:
-                return pageUp(current);
-            case SCAN_END:
-                return count - 1;
-            case SCAN_PGDN:
+            case 'D':
+            case 'd':
                 return current + 1;
+            case 'L':
+            case 'l':
+                return count - 1;
+            case 'U':
+            case 'u':
+                return pageUp(current);
+            case 0x00:
+                switch (readExtendedKey(HELP_READER)) {
+                    case SCAN_F2:
+                        return NAV_SAVE;
+                    case SCAN_HOME:
+                        return 0;
+                    case SCAN_PGUP:
+                        return pageUp(current);
+                    case SCAN_END:
+                        return count - 1;
+                    case SCAN_PGDN:
+                        return current + 1;
+                    default:
+                        break;
+                }
+                break;
             default:
                 break;
-            }
-            break;
-        default:
-            break;
         }
     }
 }

@@ -1,13 +1,13 @@
 #include "reader/save.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -34,13 +34,11 @@ SaveFile saveFile;
 // The name as typed (code-page-437 bytes), kept for the failure messages.
 unsigned char typedName[SAVE_NAME_MAX + 1];
 
-void writeAll(const char* bytes, size_t count)
-{
+void writeAll(const char* bytes, size_t count) {
     while (count > 0 && !saveFile.failed) {
         const ssize_t n = ::write(saveFile.fd, bytes, count);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             saveFile.failed = true;
         } else if (n == 0) {
             saveFile.failed = true;
@@ -51,42 +49,34 @@ void writeAll(const char* bytes, size_t count)
     }
 }
 
-void flushBuffer()
-{
+void flushBuffer() {
     writeAll(saveFile.buffer, saveFile.used);
     saveFile.used = 0;
 }
 
-void putByte(char byte)
-{
-    if (saveFile.used == sizeof saveFile.buffer)
-        flushBuffer();
+void putByte(char byte) {
+    if (saveFile.used == sizeof saveFile.buffer) flushBuffer();
     saveFile.buffer[saveFile.used++] = byte;
 }
 
-bool copyPath(char* to, size_t room, const char* from)
-{
+bool copyPath(char* to, size_t room, const char* from) {
     const size_t length = std::strlen(from);
-    if (length >= room)
-        return false;
+    if (length >= room) return false;
     std::memcpy(to, from, length + 1);
     return true;
 }
 
 // A temporary file in the directory of finalPath, with the mode (and, where
 // allowed, the owner) the finished file should have.
-bool openTemporary(const struct stat* existing)
-{
+bool openTemporary(const struct stat* existing) {
     const char* slash = std::strrchr(saveFile.finalPath, '/');
     const size_t dirLength = slash ? static_cast<size_t>(slash - saveFile.finalPath) + 1 : 0;
     const char* base = saveFile.finalPath + dirLength;
     const int written = std::snprintf(saveFile.tempPath, sizeof saveFile.tempPath, "%.*s.%s.XXXXXX",
                                       static_cast<int>(dirLength), saveFile.finalPath, base);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath)
-        return false;
+    if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath) return false;
     saveFile.fd = ::mkostemp(saveFile.tempPath, O_CLOEXEC);
-    if (saveFile.fd < 0)
-        return false;
+    if (saveFile.fd < 0) return false;
     if (existing) {
         ::fchmod(saveFile.fd, existing->st_mode & 07777);
         if (::fchown(saveFile.fd, existing->st_uid, existing->st_gid) != 0) {
@@ -100,28 +90,23 @@ bool openTemporary(const struct stat* existing)
     return true;
 }
 
-bool openDirect(const char* path, int flags)
-{
+bool openDirect(const char* path, int flags) {
     saveFile.direct = true;
     saveFile.fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
-    if (saveFile.fd < 0)
-        return false;
+    if (saveFile.fd < 0) return false;
     const int status = ::fcntl(saveFile.fd, F_GETFL);
-    if (status >= 0)
-        ::fcntl(saveFile.fd, F_SETFL, status & ~O_NONBLOCK);
+    if (status >= 0) ::fcntl(saveFile.fd, F_SETFL, status & ~O_NONBLOCK);
     return true;
 }
 
 // The failure message inside the dialog box, the name after it as data.
-void sayInBox(const char* text)
-{
+void sayInBox(const char* text) {
     windowWrite(text);
     windowWrite(reinterpret_cast<const char*>(typedName));
     plainKeyWait();
 }
 
-void drawSaveDialog()
-{
+void drawSaveDialog() {
     drawDialogBox();
     windowWrite(saveAskText);
     windowWrite(saveHintText);
@@ -129,8 +114,7 @@ void drawSaveDialog()
 }
 
 // Echoes a byte read without echo the way readKeyEcho would have.
-void echoByte(int key)
-{
+void echoByte(int key) {
     const char text[2] = {static_cast<char>(key), '\0'};
     windowWrite(text);
 }
@@ -139,79 +123,65 @@ void echoByte(int key)
 
 void (*savePathFilter)(char* path) = nullptr;
 
-void cp437NameToUtf8(const unsigned char* name, size_t length, char* out)
-{
-    for (size_t i = 0; i < length; ++i)
-        out += appendUtf8(cp437ToUnicode(name[i]), out);
+void cp437NameToUtf8(const unsigned char* name, size_t length, char* out) {
+    for (size_t i = 0; i < length; ++i) out += appendUtf8(cp437ToUnicode(name[i]), out);
     *out = '\0';
 }
 
-bool saveStreamIsOpen() { return saveFile.fd >= 0; }
+bool saveStreamIsOpen() {
+    return saveFile.fd >= 0;
+}
 
-bool saveStreamOpen(const char* path)
-{
+bool saveStreamOpen(const char* path) {
     saveFile.fd = -1;
     saveFile.direct = false;
     saveFile.failed = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
     const size_t length = std::strlen(path);
-    if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path))
-        return false;
+    if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path)) return false;
 
     struct stat target;
     if (::stat(path, &target) == 0) {
-        if (!S_ISREG(target.st_mode))
-            return openDirect(path, O_TRUNC);
+        if (!S_ISREG(target.st_mode)) return openDirect(path, O_TRUNC);
         // A link to a file is written through, as a plain truncating open does.
         struct stat link;
         if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
             char resolved[PATH_MAX];
-            if (!::realpath(path, resolved) || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, resolved))
+            if (!::realpath(path, resolved) ||
+                !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, resolved))
                 return false;
         }
-        if (::access(saveFile.finalPath, W_OK) != 0)
-            return false;
+        if (::access(saveFile.finalPath, W_OK) != 0) return false;
         return openTemporary(&target);
     }
-    if (errno != ENOENT || path[length - 1] == '/')
-        return false;
+    if (errno != ENOENT || path[length - 1] == '/') return false;
     struct stat link;
     if (::lstat(path, &link) == 0)  // a dangling link: create what it names
         return openDirect(path, O_CREAT | O_TRUNC);
     return openTemporary(nullptr);
 }
 
-void saveStreamWrite(const char* bytes, size_t count)
-{
+void saveStreamWrite(const char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n')
-            putByte('\r');
+        if (bytes[i] == '\n') putByte('\r');
         putByte(bytes[i]);
     }
 }
 
-bool saveStreamClose()
-{
-    if (saveFile.fd < 0)
-        return false;
+bool saveStreamClose() {
+    if (saveFile.fd < 0) return false;
     flushBuffer();
-    if (!saveFile.direct && ::fsync(saveFile.fd) != 0)
-        saveFile.failed = true;
-    if (::close(saveFile.fd) != 0)
-        saveFile.failed = true;
+    if (!saveFile.direct && ::fsync(saveFile.fd) != 0) saveFile.failed = true;
+    if (::close(saveFile.fd) != 0) saveFile.failed = true;
     saveFile.fd = -1;
-    if (saveFile.direct)
-        return !saveFile.failed;
-    if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0)
-        saveFile.failed = true;
-    if (saveFile.failed)
-        ::unlink(saveFile.tempPath);
+    if (saveFile.direct) return !saveFile.failed;
+    if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
+    if (saveFile.failed) ::unlink(saveFile.tempPath);
     return !saveFile.failed;
 }
 
-int openSaveFile()
-{
+int openSaveFile() {
     drawSaveDialog();
     size_t length = 0;
     for (;;) {
@@ -221,11 +191,9 @@ int openSaveFile()
         } else {
             // The name is full: what would be added is neither stored nor shown.
             key = readKeyNoEcho();
-            if (key == 0x1B || key == 0x08 || key == 0x0D)
-                echoByte(key);
+            if (key == 0x1B || key == 0x08 || key == 0x0D) echoByte(key);
         }
-        if (key == 0x1B)
-            return 1;
+        if (key == 0x1B) return 1;
         if (key == 0x08) {
             if (length > 0) {
                 --length;
@@ -234,22 +202,18 @@ int openSaveFile()
             continue;
         }
         if (key == 0x0D) {
-            if (length > 0)
-                break;
+            if (length > 0) break;
             continue;
         }
-        if (key == 0x00)
-            continue;
-        if (length < SAVE_NAME_MAX)
-            typedName[length++] = static_cast<unsigned char>(key);
+        if (key == 0x00) continue;
+        if (length < SAVE_NAME_MAX) typedName[length++] = static_cast<unsigned char>(key);
     }
     typedName[length] = '\0';
     windowWrite("\r");
 
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
-    if (savePathFilter)
-        savePathFilter(path);
+    if (savePathFilter) savePathFilter(path);
     if (!saveStreamOpen(path)) {
         sayInBox(saveFailedText);
         return 1;
@@ -261,8 +225,7 @@ int openSaveFile()
     return 0;
 }
 
-void exportPage(Screen page)
-{
+void exportPage(Screen page) {
     const auto* p = reinterpret_cast<const unsigned char*>(page);
     int column = 0;
     while (*p) {
@@ -270,10 +233,8 @@ void exportPage(Screen page)
             // The sequence goes whole, up to and including its final letter;
             // one left open at the end of the page stops there.
             ++p;
-            while (*p && !((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')))
-                ++p;
-            if (*p)
-                ++p;
+            while (*p && !((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) ++p;
+            if (*p) ++p;
             continue;
         }
         if (column >= 80 || *p == '\n') {
@@ -287,10 +248,8 @@ void exportPage(Screen page)
     }
 }
 
-int closeSaveFile()
-{
-    if (saveStreamClose())
-        return 0;
+int closeSaveFile() {
+    if (saveStreamClose()) return 0;
     // Back into the box, as it stood when the name was entered, and the
     // failure under the name; the blinking colour of the saving line goes.
     setTextColor(0);

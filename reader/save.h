@@ -30,7 +30,7 @@ int closeSaveFile();
 // flushed and closed write; a device or other special file is written directly.
 bool saveStreamOpen(const char* path);
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
-bool saveStreamClose();  // false when any write, flush, close or rename failed
+bool saveStreamClose();                                 // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();
 
 // For the fuzzer alone, which keeps every save inside a directory of its own:

@@ -4,8 +4,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 
-void playClosing()
-{
+void playClosing() {
     if (!bareMode) {
         putScreen(closingQuoteScreen);
         plainKeyWait();

@@ -3,8 +3,7 @@
 #include "console/console_setup.h"
 #include "shell/page_one.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     readSwitches(argc, argv);
     openConsole();
     startReader();

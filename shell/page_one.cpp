@@ -9,14 +9,11 @@
 #include "reader/notice.h"
 #include "shell/closing.h"
 
-void readSwitches(int argc, const char* const* argv)
-{
-    if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0)
-        bareMode = true;
+void readSwitches(int argc, const char* const* argv) {
+    if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0) bareMode = true;
 }
 
-void startReader()
-{
+void startReader() {
     if (!bareMode) {
         putScreen(introArtScreen);
         flushedKeyWait();
@@ -29,24 +26,39 @@ void startReader()
 }
 
 namespace {
-const Section* sectionForKey(int key)
-{
+const Section* sectionForKey(int key) {
     switch (key) {
-    case 'B': case 'b': return &sectionAds;
-    case 'E': case 'e': return &sectionEditors;
-    case 'F': case 'f': return &sectionFillers;
-    case 'H': case 'h': return &sectionHumor;
-    case 'R': case 'r': return &sectionRoundabout;
-    case 'S': case 's': return &sectionReviews;
-    case 'V': case 'v': return &sectionViews;
-    case 'W': case 'w': return &sectionWriters;
-    default: return nullptr;
+        case 'B':
+        case 'b':
+            return &sectionAds;
+        case 'E':
+        case 'e':
+            return &sectionEditors;
+        case 'F':
+        case 'f':
+            return &sectionFillers;
+        case 'H':
+        case 'h':
+            return &sectionHumor;
+        case 'R':
+        case 'r':
+            return &sectionRoundabout;
+        case 'S':
+        case 's':
+            return &sectionReviews;
+        case 'V':
+        case 'v':
+            return &sectionViews;
+        case 'W':
+        case 'w':
+            return &sectionWriters;
+        default:
+            return nullptr;
     }
 }
 }  // namespace
 
-void runPageOne()
-{
+void runPageOne() {
     for (;;) {
         const int key = readMenuKey(HELP_WELCOME);
         if (const Section* section = sectionForKey(key)) {

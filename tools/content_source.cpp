@@ -11,15 +11,14 @@
 #include "console/screen_model.h"
 #include "tools/intro_shuffle.h"
 
-const char* const NAV_PROMPT =
-    "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
+const char* const NAV_PROMPT = "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
 
 namespace {
 
-constexpr char32_t MARK_PAGE = 0x240C;     // ␌ starts a page
-constexpr char32_t MARK_ESC = 0x241B;      // ␛ the escape byte
-constexpr char32_t MARK_NO_LF = 0x2404;    // ␄ the page ends without a line feed
-constexpr char32_t MARK_CR = 0x240D;       // ␍ a carriage return (interface texts)
+constexpr char32_t MARK_PAGE = 0x240C;   // ␌ starts a page
+constexpr char32_t MARK_ESC = 0x241B;    // ␛ the escape byte
+constexpr char32_t MARK_NO_LF = 0x2404;  // ␄ the page ends without a line feed
+constexpr char32_t MARK_CR = 0x240D;     // ␍ a carriage return (interface texts)
 
 std::string where(const std::string& file, int line, int page = 0) {
     std::string s = file + ":" + std::to_string(line);
@@ -50,13 +49,20 @@ bool decodeUtf8(const std::string& text, std::u32string& out) {
 // A character the source format can't hold, and what to write instead.
 const char* forbiddenGlyph(int byte) {
     switch (byte) {
-    case 0x07: return "is the BEL byte and can't be shown; use ∙ or · or ■";
-    case 0x08: return "is the BS byte and can't be shown";
-    case 0x09: return "is the TAB byte and can't be shown";
-    case 0x0A: return "is the line-feed byte: end the line instead";
-    case 0x0D: return "is the CR byte and can't be shown";
-    case 0x1B: return "is the ESC byte: write ␛ for an escape";
-    default: return nullptr;
+        case 0x07:
+            return "is the BEL byte and can't be shown; use ∙ or · or ■";
+        case 0x08:
+            return "is the BS byte and can't be shown";
+        case 0x09:
+            return "is the TAB byte and can't be shown";
+        case 0x0A:
+            return "is the line-feed byte: end the line instead";
+        case 0x0D:
+            return "is the CR byte and can't be shown";
+        case 0x1B:
+            return "is the ESC byte: write ␛ for an escape";
+        default:
+            return nullptr;
     }
 }
 
@@ -71,8 +77,7 @@ std::string describe(char32_t cp) {
 }
 
 // Converts one source line to code-page-437 bytes, appending to out.
-void convertLine(const std::u32string& line, std::string& out, const std::string& at,
-                 Problems& problems) {
+void convertLine(const std::u32string& line, std::string& out, const std::string& at, Problems& problems) {
     for (char32_t cp : line) {
         if (cp == MARK_ESC) {
             out.push_back('\x1b');
@@ -104,8 +109,8 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 int lineOfOffset(const SourcePage& page, size_t offset) {
-    return page.firstLine + static_cast<int>(std::count(page.bytes.begin(),
-                                                        page.bytes.begin() + static_cast<long>(offset), '\n'));
+    return page.firstLine + static_cast<int>(std::count(
+                                page.bytes.begin(), page.bytes.begin() + static_cast<long>(offset), '\n'));
 }
 
 bool isDigits(const std::string& s) {
@@ -131,32 +136,33 @@ const char* badSequence(char final, const std::string& params) {
         if (!p.empty() && !isDigits(p)) return "has a parameter that is not a number";
     auto num = [](const std::string& p) { return p.empty() ? 1 : std::stoi(p); };
     switch (final) {
-    case 'J':
-        return params == "2" ? nullptr : "clears other than the whole screen (only ␛[2J)";
-    case 'H':
-        if (ps.size() > 2) return "positions with more than two numbers";
-        if (num(ps[0]) < 1 || num(ps[0]) > 23) return "positions the cursor outside rows 1 to 23";
-        if (ps.size() == 2 && (num(ps[1]) < 1 || num(ps[1]) > 79))
-            return "positions the cursor outside columns 1 to 79";
-        return nullptr;
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-        if (ps.size() != 1 || (!ps[0].empty() && num(ps[0]) < 1)) return "moves by something other than one count";
-        return nullptr;
-    case 's':
-    case 'u':
-        return params.empty() ? nullptr : "saves or restores with parameters";
-    case 'm':
-        for (auto& p : ps) {
-            int v = p.empty() ? 0 : std::stoi(p);
-            bool ok = v == 0 || v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
-            if (!ok) return "sets an attribute outside 0, 1, 5, 30-37, 40-47";
-        }
-        return nullptr;
-    default:
-        return "is not one of the console's sequences (H A B C D J s u m)";
+        case 'J':
+            return params == "2" ? nullptr : "clears other than the whole screen (only ␛[2J)";
+        case 'H':
+            if (ps.size() > 2) return "positions with more than two numbers";
+            if (num(ps[0]) < 1 || num(ps[0]) > 23) return "positions the cursor outside rows 1 to 23";
+            if (ps.size() == 2 && (num(ps[1]) < 1 || num(ps[1]) > 79))
+                return "positions the cursor outside columns 1 to 79";
+            return nullptr;
+        case 'A':
+        case 'B':
+        case 'C':
+        case 'D':
+            if (ps.size() != 1 || (!ps[0].empty() && num(ps[0]) < 1))
+                return "moves by something other than one count";
+            return nullptr;
+        case 's':
+        case 'u':
+            return params.empty() ? nullptr : "saves or restores with parameters";
+        case 'm':
+            for (auto& p : ps) {
+                int v = p.empty() ? 0 : std::stoi(p);
+                bool ok = v == 0 || v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
+                if (!ok) return "sets an attribute outside 0, 1, 5, 30-37, 40-47";
+            }
+            return nullptr;
+        default:
+            return "is not one of the console's sequences (H A B C D J s u m)";
     }
 }
 
@@ -266,7 +272,7 @@ Unit readUnit(const std::string& dir, Problems& problems) {
             }
         } else if ((verb == "notice" || verb == "screen" || verb == "intro" || verb == "popup") &&
                    w.size() == 3) {
-            d.kind = verb == "notice" ? DeclKind::notice
+            d.kind = verb == "notice"   ? DeclKind::notice
                      : verb == "screen" ? DeclKind::screen
                      : verb == "intro"  ? DeclKind::intro
                                         : DeclKind::popup;
@@ -351,7 +357,8 @@ PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problem
     }
     long pageScrolls = model.scrollCount();
     facts.endRow = model.frame().cursorRow + 1;
-    facts.rows = model.frame().cursorRow + (model.frame().cursorCol > 0 ? 1 : 0) + static_cast<int>(pageScrolls);
+    facts.rows =
+        model.frame().cursorRow + (model.frame().cursorCol > 0 ? 1 : 0) + static_cast<int>(pageScrolls);
     if (facts.picture && facts.endRow > 24)
         problems.add(at(b.size() ? b.size() - 1 : 0), "the picture leaves the cursor below row 24");
     model.feed("\n", 1);
@@ -362,8 +369,9 @@ PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problem
         model.feed(NAV_PROMPT, std::strlen(NAV_PROMPT));
         facts.scrollsWithPrompt = static_cast<int>(model.scrollCount());
         if (facts.scrollsWithPrompt > 0 && !page.scrollsAllowed)
-            problems.add(at(0), "scrolls by " + std::to_string(facts.scrollsWithPrompt) +
-                                    " row(s) when the prompt is written (mark its ␌ line `scrolls` if meant)");
+            problems.add(at(0),
+                         "scrolls by " + std::to_string(facts.scrollsWithPrompt) +
+                             " row(s) when the prompt is written (mark its ␌ line `scrolls` if meant)");
     }
     return facts;
 }
@@ -379,65 +387,66 @@ void checkUnit(const Unit& unit, Problems& problems) {
             if (d.pages.size() != 1) problems.add(at, "needs a file of exactly one page");
         };
         switch (d.kind) {
-        case DeclKind::section:
-            if (inSection) problems.add(at, "a unit holds one section");
-            inSection = true;
-            break;
-        case DeclKind::menu:
-            if (!inSection) problems.add(at, "a menu belongs after its section line");
-            haveMenu = true;
-            onePage();
-            for (auto& p : d.pages) {
-                PageFacts f = checkScreen(p, false, problems);
-                if (!f.picture) problems.add(at, "a menu is a full-screen picture");
-            }
-            break;
-        case DeclKind::item:
-            if (!inSection) problems.add(at, "an item belongs after its section line");
-            ++items;
-            if (d.letter < 'A' || d.letter > 'Z' || d.letter == 'I' || d.letter == 'Q' || d.letter == 'R')
-                problems.add(at, "item letters are upper-case letters other than I, Q and R");
-            if (!letters.insert(d.letter).second) problems.add(at, "the letter is used twice");
-            if (d.itemType == ItemType::article) {
-                if (d.pages.empty()) problems.add(at, "an article needs at least one page");
-                for (auto& p : d.pages) checkScreen(p, true, problems);
-            } else if (d.itemType == ItemType::screen) {
+            case DeclKind::section:
+                if (inSection) problems.add(at, "a unit holds one section");
+                inSection = true;
+                break;
+            case DeclKind::menu:
+                if (!inSection) problems.add(at, "a menu belongs after its section line");
+                haveMenu = true;
                 onePage();
-                for (auto& p : d.pages)
-                    if (!checkScreen(p, false, problems).picture)
-                        problems.add(at, "a screen item is a full-screen picture");
-            }
-            break;
-        case DeclKind::notice:
-            for (auto& p : d.pages)
-                if (!checkScreen(p, true, problems).picture)
-                    problems.add(where(p.file, p.firstLine, p.number), "a notice page is a full-screen picture");
-            break;
-        case DeclKind::screen:
-        case DeclKind::intro:
-            onePage();
-            for (auto& p : d.pages) checkScreen(p, false, problems);
-            break;
-        case DeclKind::popup: {
-            onePage();
-            for (auto& p : d.pages) {
-                if (p.bytes.size() != 17 * 50) {
-                    problems.add(at, "a pop-up text is 17 lines of 49 characters");
-                    continue;
+                for (auto& p : d.pages) {
+                    PageFacts f = checkScreen(p, false, problems);
+                    if (!f.picture) problems.add(at, "a menu is a full-screen picture");
                 }
-                for (int r = 0; r < 17; ++r)
-                    if (p.bytes[r * 50 + 49] != '\n' ||
-                        std::any_of(p.bytes.begin() + r * 50, p.bytes.begin() + r * 50 + 49,
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-                        problems.add(where(p.file, p.firstLine + r, p.number),
-                                     "a pop-up line is 49 characters with no control byte");
+                break;
+            case DeclKind::item:
+                if (!inSection) problems.add(at, "an item belongs after its section line");
+                ++items;
+                if (d.letter < 'A' || d.letter > 'Z' || d.letter == 'I' || d.letter == 'Q' || d.letter == 'R')
+                    problems.add(at, "item letters are upper-case letters other than I, Q and R");
+                if (!letters.insert(d.letter).second) problems.add(at, "the letter is used twice");
+                if (d.itemType == ItemType::article) {
+                    if (d.pages.empty()) problems.add(at, "an article needs at least one page");
+                    for (auto& p : d.pages) checkScreen(p, true, problems);
+                } else if (d.itemType == ItemType::screen) {
+                    onePage();
+                    for (auto& p : d.pages)
+                        if (!checkScreen(p, false, problems).picture)
+                            problems.add(at, "a screen item is a full-screen picture");
+                }
+                break;
+            case DeclKind::notice:
+                for (auto& p : d.pages)
+                    if (!checkScreen(p, true, problems).picture)
+                        problems.add(where(p.file, p.firstLine, p.number),
+                                     "a notice page is a full-screen picture");
+                break;
+            case DeclKind::screen:
+            case DeclKind::intro:
+                onePage();
+                for (auto& p : d.pages) checkScreen(p, false, problems);
+                break;
+            case DeclKind::popup: {
+                onePage();
+                for (auto& p : d.pages) {
+                    if (p.bytes.size() != 17 * 50) {
+                        problems.add(at, "a pop-up text is 17 lines of 49 characters");
+                        continue;
+                    }
+                    for (int r = 0; r < 17; ++r)
+                        if (p.bytes[r * 50 + 49] != '\n' ||
+                            std::any_of(p.bytes.begin() + r * 50, p.bytes.begin() + r * 50 + 49,
+                                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+                            problems.add(where(p.file, p.firstLine + r, p.number),
+                                         "a pop-up line is 49 characters with no control byte");
+                }
+                break;
             }
-            break;
-        }
-        case DeclKind::text:
-            for (auto& p : d.pages)
-                if (p.bytes.find('\0') != std::string::npos) problems.add(at, "a zero byte");
-            break;
+            case DeclKind::text:
+                for (auto& p : d.pages)
+                    if (p.bytes.find('\0') != std::string::npos) problems.add(at, "a zero byte");
+                break;
         }
     }
     if (inSection && !haveMenu) problems.add(manifest, "the section has no menu");

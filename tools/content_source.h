@@ -7,10 +7,10 @@
 #include <vector>
 
 struct SourcePage {
-    std::string bytes;     // code page 437, as the program will hold it
-    std::string file;      // for messages
-    int number = 0;        // 1-based page number in its file
-    int firstLine = 0;     // file line of the page's first line
+    std::string bytes;  // code page 437, as the program will hold it
+    std::string file;   // for messages
+    int number = 0;     // 1-based page number in its file
+    int firstLine = 0;  // file line of the page's first line
     bool scrollsAllowed = false;
 };
 
@@ -19,13 +19,13 @@ enum class ItemType { article, screen, subMenu };
 
 struct Declaration {
     DeclKind kind;
-    std::string name;       // C++ name (section, notice, screen, intro, popup, text)
-    std::string label;      // section: its PageOne label
-    char letter = 0;        // item
+    std::string name;   // C++ name (section, notice, screen, intro, popup, text)
+    std::string label;  // section: its PageOne label
+    char letter = 0;    // item
     ItemType itemType = ItemType::article;
-    std::string subMenu;    // item of type subMenu: the Section's C++ name
+    std::string subMenu;  // item of type subMenu: the Section's C++ name
     std::vector<SourcePage> pages;
-    int line = 0;           // manifest line
+    int line = 0;  // manifest line
 };
 
 struct Unit {
@@ -43,12 +43,12 @@ struct Problems {
 
 // What running a page through the console model showed.
 struct PageFacts {
-    bool picture = false;  // it moves the cursor: laid out by position
-    int lines = 0;         // text lines (LF-ended, or a last unended one)
-    int endRow = 0;        // 1-based row of the cursor after the page
-    int rows = 0;          // rows the page takes on screen
-    int scrollsWhenShown = 0;  // with putScreen's newline
-    int scrollsWithPrompt = 0; // with the newline and the navigator's prompt
+    bool picture = false;       // it moves the cursor: laid out by position
+    int lines = 0;              // text lines (LF-ended, or a last unended one)
+    int endRow = 0;             // 1-based row of the cursor after the page
+    int rows = 0;               // rows the page takes on screen
+    int scrollsWhenShown = 0;   // with putScreen's newline
+    int scrollsWithPrompt = 0;  // with the newline and the navigator's prompt
 };
 
 // Reads one page file: every page in it.

@@ -12,7 +12,7 @@ constexpr size_t LINE_MIN = 247, LINE_MAX = 256;
 struct PictureCell {
     int row, col;  // 1-based
     char glyph;
-    int color;     // PC colour number
+    int color;  // PC colour number
 };
 
 std::vector<std::string> splitLines(const std::string& bytes) {
@@ -50,7 +50,8 @@ void scatter(std::vector<PictureCell>& cells) {
     for (size_t i = 0; i + 1 < cells.size(); ++i) {
         if (!neighbours(cells[i], cells[i + 1])) continue;
         for (size_t j = i + 2; j < cells.size(); ++j)
-            if (!neighbours(cells[i], cells[j]) && (j + 1 >= cells.size() || !neighbours(cells[i + 1], cells[j + 1]))) {
+            if (!neighbours(cells[i], cells[j]) &&
+                (j + 1 >= cells.size() || !neighbours(cells[i + 1], cells[j + 1]))) {
                 std::swap(cells[i + 1], cells[j]);
                 break;
             }
@@ -77,12 +78,12 @@ std::string colorSequence(int color) {
 // The shortest way from the cursor to a cell: none, one relative move, or absolute.
 std::string moveTo(int curRow, int curCol, const PictureCell& cell, bool& absolute) {
     absolute = false;
-    auto rel = [](int n, char dir) {
-        return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + dir;
-    };
+    auto rel = [](int n, char dir) { return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + dir; };
     if (cell.row == curRow && cell.col == curCol) return "";
-    if (cell.row == curRow) return cell.col > curCol ? rel(cell.col - curCol, 'C') : rel(curCol - cell.col, 'D');
-    if (cell.col == curCol) return cell.row > curRow ? rel(cell.row - curRow, 'B') : rel(curRow - cell.row, 'A');
+    if (cell.row == curRow)
+        return cell.col > curCol ? rel(cell.col - curCol, 'C') : rel(curCol - cell.col, 'D');
+    if (cell.col == curCol)
+        return cell.row > curRow ? rel(cell.row - curRow, 'B') : rel(curRow - cell.row, 'A');
     absolute = true;
     return "\x1b[" + std::to_string(cell.row) + ";" + std::to_string(cell.col) + "H";
 }
@@ -104,11 +105,14 @@ SourcePage scatterPictureFile(const std::string& path, Problems& problems) {
     if (glyphs.size() > 25 || colors.size() > 25) problems.add(path, "a picture is at most 25 rows");
     std::vector<PictureCell> cells;
     for (size_t r = 0; r < glyphs.size() && r < 25; ++r) {
-        if (glyphs[r].size() > 80) problems.add(path + ":" + std::to_string(blocks[0].firstLine + r), "over 80 columns");
+        if (glyphs[r].size() > 80)
+            problems.add(path + ":" + std::to_string(blocks[0].firstLine + r), "over 80 columns");
         for (size_t c = 0; c < glyphs[r].size() && c < 80; ++c) {
             if (glyphs[r][c] == ' ') continue;
             char digit = r < colors.size() && c < colors[r].size() ? colors[r][c] : ' ';
-            int color = digit >= '0' && digit <= '9' ? digit - '0' : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10 : -1;
+            int color = digit >= '0' && digit <= '9'   ? digit - '0'
+                        : digit >= 'a' && digit <= 'f' ? digit - 'a' + 10
+                                                       : -1;
             if (color < 0) {
                 problems.add(path + ":" + std::to_string(blocks[1].firstLine + r),
                              "column " + std::to_string(c + 1) + " has a glyph but no colour digit");

@@ -60,7 +60,9 @@ std::string popupText(const SourcePage& page) {
 }
 
 std::string kindName(ItemType t) {
-    return t == ItemType::article ? "ItemKind::article" : t == ItemType::screen ? "ItemKind::screen" : "ItemKind::subMenu";
+    return t == ItemType::article  ? "ItemKind::article"
+           : t == ItemType::screen ? "ItemKind::screen"
+                                   : "ItemKind::subMenu";
 }
 
 std::string emitUnit(const Unit& unit) {
@@ -73,46 +75,48 @@ std::string emitUnit(const Unit& unit) {
     std::vector<std::string> externs;
     for (const Declaration& d : unit.declarations) {
         switch (d.kind) {
-        case DeclKind::section:
-            sectionName = d.name;
-            sectionLabel = d.label;
-            break;
-        case DeclKind::menu:
-            menu = literal(d.pages.at(0).bytes);
-            break;
-        case DeclKind::item: {
-            std::string id = prefix + "_" + std::string(1, d.letter);
-            std::string article = "nullptr", screen = "nullptr", sub = "nullptr";
-            if (d.itemType == ItemType::article) {
-                local << pageTable(id + "_pages", d.pages);
-                local << "const Article " << id << " = {" << id << "_pages, " << d.pages.size() << "};\n\n";
-                article = "&" + id;
-            } else if (d.itemType == ItemType::screen) {
-                local << "const Screen " << id << " = " << literal(d.pages.at(0).bytes) << ";\n\n";
-                screen = id;
-            } else {
-                externs.push_back("extern const Section " + d.subMenu + ";\n");
-                sub = "&" + d.subMenu;
+            case DeclKind::section:
+                sectionName = d.name;
+                sectionLabel = d.label;
+                break;
+            case DeclKind::menu:
+                menu = literal(d.pages.at(0).bytes);
+                break;
+            case DeclKind::item: {
+                std::string id = prefix + "_" + std::string(1, d.letter);
+                std::string article = "nullptr", screen = "nullptr", sub = "nullptr";
+                if (d.itemType == ItemType::article) {
+                    local << pageTable(id + "_pages", d.pages);
+                    local << "const Article " << id << " = {" << id << "_pages, " << d.pages.size()
+                          << "};\n\n";
+                    article = "&" + id;
+                } else if (d.itemType == ItemType::screen) {
+                    local << "const Screen " << id << " = " << literal(d.pages.at(0).bytes) << ";\n\n";
+                    screen = id;
+                } else {
+                    externs.push_back("extern const Section " + d.subMenu + ";\n");
+                    sub = "&" + d.subMenu;
+                }
+                items.push_back("    {'" + std::string(1, d.letter) + "', " + kindName(d.itemType) + ", " +
+                                article + ", " + screen + ", " + sub + "},\n");
+                break;
             }
-            items.push_back("    {'" + std::string(1, d.letter) + "', " + kindName(d.itemType) + ", " + article +
-                            ", " + screen + ", " + sub + "},\n");
-            break;
-        }
-        case DeclKind::notice:
-            global << pageTable(d.name, d.pages);
-            global << "extern const int " << d.name << "Stored;\n";
-            global << "const int " << d.name << "Stored = " << d.pages.size() << ";\n\n";
-            break;
-        case DeclKind::screen:
-        case DeclKind::intro:
-            global << "const Screen " << d.name << " = " << literal(d.pages.at(0).bytes) << ";\n\n";
-            break;
-        case DeclKind::popup:
-            global << "const char* const " << d.name << " = " << literal(popupText(d.pages.at(0))) << ";\n\n";
-            break;
-        case DeclKind::text:
-            global << "const char* const " << d.name << " = " << literal(d.pages.at(0).bytes) << ";\n\n";
-            break;
+            case DeclKind::notice:
+                global << pageTable(d.name, d.pages);
+                global << "extern const int " << d.name << "Stored;\n";
+                global << "const int " << d.name << "Stored = " << d.pages.size() << ";\n\n";
+                break;
+            case DeclKind::screen:
+            case DeclKind::intro:
+                global << "const Screen " << d.name << " = " << literal(d.pages.at(0).bytes) << ";\n\n";
+                break;
+            case DeclKind::popup:
+                global << "const char* const " << d.name << " = " << literal(popupText(d.pages.at(0)))
+                       << ";\n\n";
+                break;
+            case DeclKind::text:
+                global << "const char* const " << d.name << " = " << literal(d.pages.at(0).bytes) << ";\n\n";
+                break;
         }
     }
     std::ostringstream out;
@@ -128,8 +132,8 @@ std::string emitUnit(const Unit& unit) {
     }
     out << "}  // namespace\n\n" << global.str();
     if (!sectionName.empty())
-        out << "const Section " << sectionName << " = {" << literal(sectionLabel) << ", " << menu << ", " << prefix
-            << "_items, " << items.size() << "};\n";
+        out << "const Section " << sectionName << " = {" << literal(sectionLabel) << ", " << menu << ", "
+            << prefix << "_items, " << items.size() << "};\n";
     return out.str();
 }
 
@@ -137,10 +141,11 @@ void report(const Unit& unit) {
     Problems ignored;
     std::printf("%s\n", unit.dir.c_str());
     for (const Declaration& d : unit.declarations) {
-        std::string what = d.kind == DeclKind::item ? std::string("item ") + d.letter
+        std::string what = d.kind == DeclKind::item   ? std::string("item ") + d.letter
                            : d.kind == DeclKind::menu ? std::string("menu")
                                                       : d.name;
-        bool prompt = (d.kind == DeclKind::item && d.itemType == ItemType::article) || d.kind == DeclKind::notice;
+        bool prompt =
+            (d.kind == DeclKind::item && d.itemType == ItemType::article) || d.kind == DeclKind::notice;
         size_t total = 0;
         for (const SourcePage& p : d.pages) total += p.bytes.size();
         if (d.pages.empty()) continue;

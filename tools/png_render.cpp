@@ -66,8 +66,11 @@ void loadFont(const char* path, std::map<char32_t, Glyph>& glyphs) {
             }
         }
     } else if (d.size() > 32 && d[0] == 0x72 && d[1] == 0xB5 && d[2] == 0x4A && d[3] == 0x86) {
-        auto u32 = [&](size_t at) { return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24); };
-        uint32_t header = u32(8), flags = u32(12), count = u32(16), size = u32(20), height = u32(24), width = u32(28);
+        auto u32 = [&](size_t at) {
+            return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
+        };
+        uint32_t header = u32(8), flags = u32(12), count = u32(16), size = u32(20), height = u32(24),
+                 width = u32(28);
         if (!(flags & 1) || height != CELL_H || width != CELL_W) return;
         size_t i = header + static_cast<size_t>(count) * size;
         uint32_t glyph = 0;
@@ -97,29 +100,45 @@ bool drawnGlyph(uint8_t byte, Glyph& g) {
         for (int r = 0; r < CELL_H; ++r) g[r] = (r % 2) ? odd : even;
     };
     switch (byte) {
-    case 0xB0: rows(0x22, 0x88); return true;  // ░
-    case 0xB1: rows(0x55, 0xAA); return true;  // ▒
-    case 0xB2: rows(0xDD, 0x77); return true;  // ▓
-    case 0xDB: rows(0xFF, 0xFF); return true;  // █
-    case 0xDC: for (int r = 0; r < CELL_H; ++r) g[r] = r >= 8 ? 0xFF : 0; return true;  // ▄
-    case 0xDD: rows(0xF0, 0xF0); return true;  // ▌
-    case 0xDE: rows(0x0F, 0x0F); return true;  // ▐
-    case 0xDF: for (int r = 0; r < CELL_H; ++r) g[r] = r < 8 ? 0xFF : 0; return true;  // ▀
-    case 0x10:  // ►
-    case 0x11:  // ◄
-        for (int r = 0; r < CELL_H; ++r) {
-            int d = r < 8 ? r - 1 : 14 - r;
-            uint8_t bits = 0;
-            if (r >= 1 && r <= 14)
-                for (int c = 0; c <= d && c < 8; ++c) bits |= 0x80 >> c;
-            uint8_t mirrored = 0;
-            for (int c = 0; c < 8; ++c)
-                if (bits & (1 << c)) mirrored |= 0x80 >> c;
-            g[r] = byte == 0x10 ? bits : mirrored;
-        }
-        return true;
-    default:
-        return false;
+        case 0xB0:
+            rows(0x22, 0x88);
+            return true;  // ░
+        case 0xB1:
+            rows(0x55, 0xAA);
+            return true;  // ▒
+        case 0xB2:
+            rows(0xDD, 0x77);
+            return true;  // ▓
+        case 0xDB:
+            rows(0xFF, 0xFF);
+            return true;  // █
+        case 0xDC:
+            for (int r = 0; r < CELL_H; ++r) g[r] = r >= 8 ? 0xFF : 0;
+            return true;  // ▄
+        case 0xDD:
+            rows(0xF0, 0xF0);
+            return true;  // ▌
+        case 0xDE:
+            rows(0x0F, 0x0F);
+            return true;  // ▐
+        case 0xDF:
+            for (int r = 0; r < CELL_H; ++r) g[r] = r < 8 ? 0xFF : 0;
+            return true;  // ▀
+        case 0x10:        // ►
+        case 0x11:        // ◄
+            for (int r = 0; r < CELL_H; ++r) {
+                int d = r < 8 ? r - 1 : 14 - r;
+                uint8_t bits = 0;
+                if (r >= 1 && r <= 14)
+                    for (int c = 0; c <= d && c < 8; ++c) bits |= 0x80 >> c;
+                uint8_t mirrored = 0;
+                for (int c = 0; c < 8; ++c)
+                    if (bits & (1 << c)) mirrored |= 0x80 >> c;
+                g[r] = byte == 0x10 ? bits : mirrored;
+            }
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -135,7 +154,8 @@ const std::array<Glyph, 256>& fontTable() {
                 if (it != glyphs.end()) {
                     g = it->second;
                 } else if (b != 0 && b != 0x20 && b != 0xFF) {
-                    for (int r = 2; r < 14; ++r) g[r] = (r == 2 || r == 13) ? 0x7E : 0x42;  // a box for a missing glyph
+                    for (int r = 2; r < 14; ++r)
+                        g[r] = (r == 2 || r == 13) ? 0x7E : 0x42;  // a box for a missing glyph
                 }
             }
             t[b] = g;
@@ -175,8 +195,8 @@ std::string renderPng(const Frame& frame, const std::string& path) {
         return path + ": writing the PNG failed";
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 3]);
     png_write_end(png, nullptr);

@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         }
         if (pages.empty()) problems.add(unitDir, "has no page named " + name);
     }
-    if (page < 1 || page > static_cast<int>(pages.size())) problems.add(file + unitDir, "has no page " + std::to_string(page));
+    if (page < 1 || page > static_cast<int>(pages.size()))
+        problems.add(file + unitDir, "has no page " + std::to_string(page));
     for (auto& m : problems.messages) std::cerr << m << "\n";
     if (!problems.empty()) return 1;
 

@@ -32,7 +32,8 @@ TEST(StreamMode, BytesGoOutExactlyWithCrLf) {
     openMemoryConsole({}, true);
     std::string all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-    const std::string screen = "\x1b[2J\x1b[1;33;44mTitle\x1b[0m\n\n\x1b[5;1H\xC9\xCD\xBB\x1b[s\x1b[u\x1b[?25h";
+    const std::string screen =
+        "\x1b[2J\x1b[1;33;44mTitle\x1b[0m\n\n\x1b[5;1H\xC9\xCD\xBB\x1b[s\x1b[u\x1b[?25h";
     putText(all.c_str());
     putScreen(screen.c_str());
     putText("\n\nlast");

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string ext(int scan) {
+    return std::string(1, '\0') + static_cast<char>(scan);
+}
 
 struct KeyCase {
     const char* terminal;
@@ -35,7 +37,11 @@ const KeyCase CASES[] = {
     {"rxvt F1-F4 Home End", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[7~\x1b[8~", F1 + F2 + F3 + F4 + HOME + END},
     {"rxvt modifiers", "\x1b[5^\x1b[6$\x1b[7@\x1b[a\x1bOd\x1b\x1b[A", PGUP + PGDN + HOME + UP + LEFT + UP},
     {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", F1 + F2 + F3 + F4 + F5},
-    {"Alt-1 Alt-2 for F1 F2", "\x1b" "1\x1b" "2", F1 + F2},
+    {"Alt-1 Alt-2 for F1 F2",
+     "\x1b"
+     "1\x1b"
+     "2",
+     F1 + F2},
     {"unknown sequences whole", "\x1b[99~x\x1b[?1;2cy\x1b[200~\x1bOZ\x1b[Z\x1b[[Zz",
      UNKNOWN + "x" + UNKNOWN + "y" + UNKNOWN + UNKNOWN + UNKNOWN + UNKNOWN + "z"},
     {"Alt with a letter", "\x1bq", UNKNOWN},
@@ -43,7 +49,11 @@ const KeyCase CASES[] = {
     {"control keys kept", "\x03\x0d\x09\x1a", "\x03\x0d\x09\x1a"},
     {"NUL is never loose", std::string("a\0b", 3), "a" + ext(KEYSCAN_CTRL_AT) + "b"},
     {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa3", "\x82\xc4\x01\x9c"},
-    {"UTF-8 without a PC glyph dropped", "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", "abc"},
+    {"UTF-8 without a PC glyph dropped",
+     "a\xe2\x82\xac"
+     "b\xf0\x9f\x98\x80"
+     "c",
+     "abc"},
     {"invalid UTF-8 dropped", "a\x80\xc3z\xff\xc0\xafq", "azq"},
     {"ESC then a control", "\x1b\x0d", "\x1b\x0d"},
     {"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "\r09+"},

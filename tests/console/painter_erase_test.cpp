@@ -14,8 +14,7 @@ namespace {
 
 // A page as the reader shows them: blank in one colour, lines of text from
 // row 3 (at most 23 of them).
-Frame page(uint8_t blank, int lines, char letter, int indent)
-{
+Frame page(uint8_t blank, int lines, char letter, int indent) {
     Frame f;
     f.cells.fill(Cell{' ', blank});
     for (int r = 0; r < lines; ++r)
@@ -27,22 +26,19 @@ Frame page(uint8_t blank, int lines, char letter, int indent)
 }
 
 // A box drawn over a frame, as a pop-up is.
-Frame withBox(Frame f)
-{
+Frame withBox(Frame f) {
     for (int r = 3; r < 21; ++r)
-        for (int c = 16; c < 65; ++c)
-            f.at(r, c) = Cell{static_cast<uint8_t>(r == 3 ? 0xCD : ' '), 0x30};
+        for (int c = 16; c < 65; ++c) f.at(r, c) = Cell{static_cast<uint8_t>(r == 3 ? 0xCD : ' '), 0x30};
     f.cursorRow = 4;
     f.cursorCol = 17;
     return f;
 }
 
-TEST(PainterErase, SequencesOfFramesShowExactlyOnBothTerminalSizes)
-{
+TEST(PainterErase, SequencesOfFramesShowExactlyOnBothTerminalSizes) {
     const Frame frames[] = {
-        page(0x07, 20, 'a', 5), page(0x07, 3, 'k', 20),  page(0x17, 12, 'p', 0),
+        page(0x07, 20, 'a', 5),          page(0x07, 3, 'k', 20), page(0x17, 12, 'p', 0),
         withBox(page(0x17, 12, 'p', 0)), page(0x17, 12, 'p', 0), page(0x87, 5, 'x', 10),
-        page(0x70, 23, 'A', 30), page(0x07, 0, 'a', 0),
+        page(0x70, 23, 'A', 30),         page(0x07, 0, 'a', 0),
     };
     for (const bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "80x25" : "100x30");
@@ -71,8 +67,7 @@ TEST(PainterErase, SequencesOfFramesShowExactlyOnBothTerminalSizes)
     }
 }
 
-TEST(PainterErase, ATurnToAShortPageIsAFewErasesNotAScreenOfSpaces)
-{
+TEST(PainterErase, ATurnToAShortPageIsAFewErasesNotAScreenOfSpaces) {
     const Frame full = page(0x07, 20, 'a', 5), shortPage = page(0x07, 2, 'k', 5);
     for (const bool whole : {true, false}) {
         const std::string bytes = paintFrame(&full, shortPage, ColorStyle::basic16, whole);

@@ -68,7 +68,8 @@ TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip, ::testing::Values(ColorStyle::basic16, ColorStyle::direct24));
+INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip,
+                         ::testing::Values(ColorStyle::basic16, ColorStyle::direct24));
 
 TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     Frame f;
@@ -108,7 +109,8 @@ TEST(Painter, BrightIsTheBrightColourNotBoldAndBrownIsPcBrown) {
 
 TEST(Painter, OnlyChangedCellsAreSent) {
     Frame a;
-    for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i) a.cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x17};
+    for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i)
+        a.cells[i] = Cell{static_cast<uint8_t>('A' + i % 26), 0x17};
     EXPECT_EQ(paintFrame(&a, a, ColorStyle::basic16), "");
 
     Frame b = a;

@@ -83,11 +83,19 @@ struct KeyCase {
 TEST_F(DemoOnPty, TerminalKeysArriveInDosForm) {
     startDemo();
     const KeyCase cases[] = {
-        {"xterm F1", "\x1bOP", "key: 00 3B"},     {"Linux console F1", "\x1b[[A", "key: 00 3B"},
-        {"Alt-2 for F2", "\x1b" "2", "key: 00 3C"}, {"VT220 End", "\x1b[4~", "key: 00 4F"},
-        {"PgDn with Ctrl", "\x1b[6;5~", "key: 00 51"}, {"lone ESC", "\x1b", "key: 1B"},
-        {"Backspace", "\x7f", "key: 08"},          {"e acute", "\xc3\xa9", "key: 82"},
-        {"Ctrl-C is a key", "\x03", "key: 03"},     {"Enter is CR", "\r", "key: 0D"},
+        {"xterm F1", "\x1bOP", "key: 00 3B"},
+        {"Linux console F1", "\x1b[[A", "key: 00 3B"},
+        {"Alt-2 for F2",
+         "\x1b"
+         "2",
+         "key: 00 3C"},
+        {"VT220 End", "\x1b[4~", "key: 00 4F"},
+        {"PgDn with Ctrl", "\x1b[6;5~", "key: 00 51"},
+        {"lone ESC", "\x1b", "key: 1B"},
+        {"Backspace", "\x7f", "key: 08"},
+        {"e acute", "\xc3\xa9", "key: 82"},
+        {"Ctrl-C is a key", "\x03", "key: 03"},
+        {"Enter is CR", "\r", "key: 0D"},
     };
     for (const KeyCase& c : cases) {
         h.sendKeys("k");
@@ -123,8 +131,8 @@ struct WayOut {
 
 TEST(DemoWaysOut, TheTerminalIsGivenBackExactly) {
     const WayOut ways[] = {
-        {"quitProgram", "q", 0},     {"return from main", "\r", 0}, {"SIGTERM", "", SIGTERM},
-        {"SIGHUP", "", SIGHUP},      {"SIGINT", "", SIGINT},        {"SIGQUIT", "", SIGQUIT},
+        {"quitProgram", "q", 0}, {"return from main", "\r", 0}, {"SIGTERM", "", SIGTERM},
+        {"SIGHUP", "", SIGHUP},  {"SIGINT", "", SIGINT},        {"SIGQUIT", "", SIGQUIT},
     };
     for (const WayOut& way : ways) {
         PtyHarness h;

@@ -8,7 +8,9 @@
 
 namespace {
 
-void feed(ScreenModel& m, const std::string& s) { m.feed(s.data(), s.size()); }
+void feed(ScreenModel& m, const std::string& s) {
+    m.feed(s.data(), s.size());
+}
 
 std::string rowText(const ScreenModel& m, int row) {  // 1-based, trailing blanks dropped
     std::string s;
@@ -19,7 +21,7 @@ std::string rowText(const ScreenModel& m, int row) {  // 1-based, trailing blank
 struct StreamCase {
     const char* name;
     std::string bytes;
-    int row, col;        // expected 1-based cursor
+    int row, col;          // expected 1-based cursor
     int cellRow, cellCol;  // a cell to look at
     uint8_t ch, attr;
 };
@@ -61,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"control bytes are glyphs", "\x01\x04\x7f", 1, 4, 1, 2, 0x04, 0x07},
         StreamCase{"2J blanks in current colours", "\x1b[44m\x1b[2J", 1, 1, 25, 80, ' ', 0x17},
         StreamCase{"unsupported sequence consumed", "\x1b[?25lA\x1b[1KB\x1b[3JC", 1, 4, 1, 1, 'A', 0x07},
-        StreamCase{"ESC and a non-bracket byte dropped", "\x1b" "cA", 1, 2, 1, 1, 'A', 0x07}));
+        StreamCase{"ESC and a non-bracket byte dropped",
+                   "\x1b"
+                   "cA",
+                   1, 2, 1, 1, 'A', 0x07}));
 
 TEST(ScreenModel, GlyphInColumn80WrapsAtOnce) {
     ScreenModel m;

@@ -33,28 +33,25 @@ using std::vector;
 const string F1 = "\x1bOP", F2 = "\x1bOQ", ESC = "\x1b";
 
 // What a PC shows after these texts are written to the stream, in order.
-Frame frameOf(const vector<string>& writes)
-{
+Frame frameOf(const vector<string>& writes) {
     ScreenModel model;
-    for (const string& s : writes)
-        model.feed(s.data(), s.size());
+    for (const string& s : writes) model.feed(s.data(), s.size());
     return model.frame();
 }
-string screen(const char* s) { return string(s) + "\n"; }
+string screen(const char* s) {
+    return string(s) + "\n";
+}
 
 // The first article of the Writer's Block: its menu letter and its pages.
-const SectionItem& writersArticle()
-{
+const SectionItem& writersArticle() {
     for (int i = 0; i < sectionWriters.itemCount; ++i)
-        if (sectionWriters.items[i].kind == ItemKind::article)
-            return sectionWriters.items[i];
+        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i];
     throw std::runtime_error("the Writer's Block has no article");
 }
 
 // The frame of an article after these pages, each with the navigator's
 // prompt, entered from PageOne (the Screens before it each clear the screen).
-Frame articleFrame(const SectionItem& item, const vector<int>& pages = {0})
-{
+Frame articleFrame(const SectionItem& item, const vector<int>& pages = {0}) {
     vector<string> writes = {screen(pageOneScreen), screen(sectionWriters.menu), "\x1b[2J"};
     for (int p : pages) {
         writes.push_back(screen(item.article->pages[p]));
@@ -66,8 +63,8 @@ Frame articleFrame(const SectionItem& item, const vector<int>& pages = {0})
 class Faults : public ::testing::Test {
 protected:
     // Starts the program in bare mode at PageOne, in dir if given.
-    void start(const string& dir = "", const string& program = QW_QUILLWIRE, const vector<string>& args = {"/0"})
-    {
+    void start(const string& dir = "", const string& program = QW_QUILLWIRE,
+               const vector<string>& args = {"/0"}) {
         modes_ = h_.terminalModes();
         char here[4096];
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
@@ -80,30 +77,25 @@ protected:
         }
         ASSERT_TRUE(h_.waitForKeyRead());
     }
-    void press(const string& keys)
-    {
+    void press(const string& keys) {
         h_.sendKeys(keys);
         ASSERT_TRUE(h_.waitForKeyRead()) << "after " << keys;
     }
-    void openArticle()
-    {
+    void openArticle() {
         press("W");
         press(string(1, writersArticle().letter));
         ASSERT_EQ(frameMismatches(h_.screen(), articleFrame(writersArticle()), false), "");
     }
     // Out of the article if in one, instant quit, status 0, and the terminal
     // as it was.
-    void quitAndCheckTerminal(bool inArticle = false)
-    {
-        if (inArticle)
-            press(ESC);
+    void quitAndCheckTerminal(bool inArticle = false) {
+        if (inArticle) press(ESC);
         h_.sendKeys("I");
         ASSERT_TRUE(h_.waitForExit());
         EXPECT_EQ(h_.exitCode(), 0);
         expectTerminalGivenBack();
     }
-    void expectTerminalGivenBack()
-    {
+    void expectTerminalGivenBack() {
         EXPECT_EQ(h_.terminalModes(), modes_);
         EXPECT_TRUE(h_.screen().cursorVisible());
         // Attributes reset and autowrap on: what a shell writes next is in the
@@ -124,8 +116,7 @@ struct Place {
     bool normalMode;      // from the start in normal mode (keys after it)
 };
 
-vector<Place> places()
-{
+vector<Place> places() {
     const string article(1, writersArticle().letter);
     return {
         {"PageOne", {}, false},
@@ -137,8 +128,7 @@ vector<Place> places()
     };
 }
 
-TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack)
-{
+TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         for (const Place& place : places()) {
             SCOPED_TRACE(string(strsignal(sig)) + " at " + place.name);
@@ -151,8 +141,7 @@ TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack)
                 ASSERT_TRUE(h.waitForKeyRead());
             }
             vector<string> rows;
-            for (int r = 1; r <= 25; ++r)
-                rows.push_back(h.rowText(r));
+            for (int r = 1; r <= 25; ++r) rows.push_back(h.rowText(r));
             h.sendSignal(sig);
             ASSERT_TRUE(h.waitForExit(1000));
             // Ended by the signal, as a shell expects of it (or by a plain exit).
@@ -162,13 +151,13 @@ TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack)
             for (int r = 1; r <= 25; ++r)
                 EXPECT_EQ(h.rowText(r), rows[static_cast<size_t>(r - 1)]) << "row " << r;
             h.screen().write("Z");
-            EXPECT_EQ(h.cellAt(h.screen().cursorRow() + 1, h.screen().cursorCol()).fg.kind, VtColor::standard);
+            EXPECT_EQ(h.cellAt(h.screen().cursorRow() + 1, h.screen().cursorCol()).fg.kind,
+                      VtColor::standard);
         }
     }
 }
 
-TEST_F(Faults, HangUpEndsTheProgramWithinASecond)
-{
+TEST_F(Faults, HangUpEndsTheProgramWithinASecond) {
     for (const Place& place : places()) {
         SCOPED_TRACE(place.name);
         PtyHarness h;
@@ -189,8 +178,7 @@ TEST_F(Faults, HangUpEndsTheProgramWithinASecond)
 
 // Keys from a pipe, the screen on the terminal: when the pipe ends, the
 // program ends with status 0 wherever it is and gives the terminal back.
-TEST_F(Faults, EndOfInputEndsWithStatusZeroAndGivesTheTerminalBack)
-{
+TEST_F(Faults, EndOfInputEndsWithStatusZeroAndGivesTheTerminalBack) {
     const string article(1, writersArticle().letter);
     const struct {
         const char* name;
@@ -224,13 +212,10 @@ TEST_F(Faults, EndOfInputEndsWithStatusZeroAndGivesTheTerminalBack)
     }
 }
 
-TEST_F(Faults, ResizeBurstDuringAPageLeavesThePageWhole)
-{
+TEST_F(Faults, ResizeBurstDuringAPageLeavesThePageWhole) {
     start();
     openArticle();
-    const struct {
-        int rows, cols;
-    } sizes[] = {{30, 100}, {25, 80}, {24, 80}, {25, 79}, {50, 200}, {10, 20}};
+    const struct { int rows, cols; } sizes[] = {{30, 100}, {25, 80}, {24, 80}, {25, 79}, {50, 200}, {10, 20}};
     for (int i = 0; i < 60; ++i) {
         const auto& s = sizes[i % 6];
         h_.resize(s.rows, s.cols);
@@ -245,15 +230,13 @@ TEST_F(Faults, ResizeBurstDuringAPageLeavesThePageWhole)
     quitAndCheckTerminal(true);
 }
 
-TEST_F(Faults, SmallTerminalShowsANoticeThenTheReaderWhenEnlarged)
-{
+TEST_F(Faults, SmallTerminalShowsANoticeThenTheReaderWhenEnlarged) {
     PtyHarness small(20, 60);
     const string before = small.terminalModes();
     small.start(QW_QUILLWIRE, {"/0"});
     ASSERT_TRUE(small.waitForKeyRead());
     string shown;
-    for (int r = 1; r <= 20; ++r)
-        shown += small.rowText(r) + "\n";
+    for (int r = 1; r <= 20; ++r) shown += small.rowText(r) + "\n";
     EXPECT_NE(shown.find("80x25"), string::npos) << shown;
     EXPECT_NE(shown.find("60x20"), string::npos) << shown;
     // Keys still work while the canvas does not fit.
@@ -275,34 +258,28 @@ TEST_F(Faults, SmallTerminalShowsANoticeThenTheReaderWhenEnlarged)
 
 // The save dialog's box on the emulator: a row's text inside the box,
 // columns 13 to 54, trailing blanks dropped.
-string boxRow(const PtyHarness& h, int row)
-{
+string boxRow(const PtyHarness& h, int row) {
     string text;
-    for (int col = 13; col <= 54; ++col)
-        text += utf8Of(h.cellAt(row, col).ch);
+    for (int col = 13; col <= 54; ++col) text += utf8Of(h.cellAt(row, col).ch);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
-
 
 // F2 works in normal mode only: these start there and pass the intro Screens.
 class SaveFaults : public Faults {
 protected:
-    void startNormal(const string& dir)
-    {
+    void startNormal(const string& dir) {
         start(dir, QW_QUILLWIRE, {});
         press("x");
         press("x");
     }
     // The dialog from the article's first page; the name and Enter.
-    void saveAs(const string& name)
-    {
+    void saveAs(const string& name) {
         press(F2);
         EXPECT_EQ(boxRow(h_, 8), "       Save this article as :");
         press(name + "\r");
     }
     // A failure said in the box; one key goes back to the section's menu.
-    void expectFailure(const string& said)
-    {
+    void expectFailure(const string& said) {
         EXPECT_EQ(boxRow(h_, 12).substr(0, 27), "  Sorry, Quillwire Magazine");
         EXPECT_EQ(boxRow(h_, 13).substr(0, said.size()), said);
         press("k");
@@ -311,8 +288,7 @@ protected:
     ScratchDir dir_;
 };
 
-TEST_F(SaveFaults, DeviceFullAndMissingDirectoryAreSaidAndTheReaderCarriesOn)
-{
+TEST_F(SaveFaults, DeviceFullAndMissingDirectoryAreSaidAndTheReaderCarriesOn) {
     startNormal(dir_.path());
     openArticle();
     saveAs("/dev/full");
@@ -324,8 +300,7 @@ TEST_F(SaveFaults, DeviceFullAndMissingDirectoryAreSaidAndTheReaderCarriesOn)
     quitAndCheckTerminal();
 }
 
-TEST_F(SaveFaults, DiskFullHalfWayKeepsTheOldFileAndLeavesNoPart)
-{
+TEST_F(SaveFaults, DiskFullHalfWayKeepsTheOldFileAndLeavesNoPart) {
     writeFile(dir_.file("keep.txt"), "the old contents\r\n");
     {
         FileSizeLimit limit(200);
@@ -348,8 +323,7 @@ TEST_F(SaveFaults, DiskFullHalfWayKeepsTheOldFileAndLeavesNoPart)
 // in a mount namespace of the program's own where that can be had (root in CI
 // ignores permission bits), else as an unprivileged user, else with the
 // directory's write bits taken away. Returns false if none can be had.
-bool startReadOnly(PtyHarness& h, const string& dir, string& how)
-{
+bool startReadOnly(PtyHarness& h, const string& dir, string& how) {
     const string program = QW_QUILLWIRE;
     if (::geteuid() == 0 && std::system("unshare -m --propagation private true 2>/dev/null") == 0) {
         how = "read-only bind mount";
@@ -359,7 +333,8 @@ bool startReadOnly(PtyHarness& h, const string& dir, string& how)
                  program, dir});
         return true;
     }
-    if (::geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0) {
+    if (::geteuid() == 0 &&
+        std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0) {
         how = "unprivileged user";
         ::chmod(dir.c_str(), 0555);
         h.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
@@ -375,8 +350,7 @@ bool startReadOnly(PtyHarness& h, const string& dir, string& how)
     return false;
 }
 
-TEST_F(SaveFaults, ReadOnlyDirectoryRefusesTheSaveAndTheFileThereSurvives)
-{
+TEST_F(SaveFaults, ReadOnlyDirectoryRefusesTheSaveAndTheFileThereSurvives) {
     writeFile(dir_.file("keep.txt"), "the old contents\r\n");
     ::chmod(dir_.file("keep.txt").c_str(), 0644);
     modes_ = h_.terminalModes();
@@ -399,8 +373,7 @@ TEST_F(SaveFaults, ReadOnlyDirectoryRefusesTheSaveAndTheFileThereSurvives)
     EXPECT_EQ(dir_.names(), vector<string>{"keep.txt"});
 }
 
-TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59)
-{
+TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59) {
     const string name59 = string(55, 'n') + ".txt";
     const string name80 = string(59, 'm') + string(21, 'z');
     startNormal(dir_.path());

@@ -22,14 +22,12 @@
 
 namespace {
 
-[[noreturn]] void finding(const char* what)
-{
+[[noreturn]] void finding(const char* what) {
     std::fprintf(stderr, "fuzz_keys: %s\n", what);
     std::abort();
 }
 
-bool knownScan(uint8_t scan)
-{
+bool knownScan(uint8_t scan) {
     return (scan >= KEYSCAN_F1 && scan <= KEYSCAN_F1 + 9) || scan == KEYSCAN_F11 || scan == KEYSCAN_F12 ||
            scan == KEYSCAN_HOME || scan == KEYSCAN_UP || scan == KEYSCAN_PGUP || scan == KEYSCAN_LEFT ||
            scan == KEYSCAN_RIGHT || scan == KEYSCAN_END || scan == KEYSCAN_DOWN || scan == KEYSCAN_PGDN ||
@@ -37,32 +35,26 @@ bool knownScan(uint8_t scan)
            scan == KEYSCAN_UNKNOWN;
 }
 
-void checkDosForm(const std::string& keys)
-{
+void checkDosForm(const std::string& keys) {
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] != '\0')
-            continue;
-        if (i + 1 == keys.size())
-            finding("a zero key byte without its scan code");
+        if (keys[i] != '\0') continue;
+        if (i + 1 == keys.size()) finding("a zero key byte without its scan code");
         if (!knownScan(static_cast<uint8_t>(keys[i + 1])))
             finding("an extended key with a scan code no terminal key has");
         ++i;
     }
 }
 
-std::string decodeWhole(const uint8_t* data, size_t size)
-{
+std::string decodeWhole(const uint8_t* data, size_t size) {
     KeyDecoder d;
     std::string out;
     d.feed(reinterpret_cast<const char*>(data), size, out);
     d.timeout(out);
-    if (d.pending())
-        finding("a byte is still pending after the wait ran out");
+    if (d.pending()) finding("a byte is still pending after the wait ran out");
     return out;
 }
 
-void rawBytes(uint8_t mode, const uint8_t* data, size_t size)
-{
+void rawBytes(uint8_t mode, const uint8_t* data, size_t size) {
     const std::string whole = decodeWhole(data, size);
     checkDosForm(whole);
 
@@ -75,8 +67,7 @@ void rawBytes(uint8_t mode, const uint8_t* data, size_t size)
         d.feed(reinterpret_cast<const char*>(data + at), n, split);
     }
     d.timeout(split);
-    if (split != whole)
-        finding("split input decodes differently");
+    if (split != whole) finding("split input decodes differently");
 
     // A timeout at the end of every piece: still DOS form, nothing left.
     KeyDecoder t;
@@ -84,10 +75,8 @@ void rawBytes(uint8_t mode, const uint8_t* data, size_t size)
     for (size_t at = 0; at < size; at += piece) {
         const size_t n = at + piece <= size ? piece : size - at;
         t.feed(reinterpret_cast<const char*>(data + at), n, waited);
-        if (t.pending())
-            t.timeout(waited);
-        if (t.pending())
-            finding("a timeout left a prefix pending");
+        if (t.pending()) t.timeout(waited);
+        if (t.pending()) finding("a timeout left a prefix pending");
     }
     checkDosForm(waited);
 }
@@ -95,8 +84,7 @@ void rawBytes(uint8_t mode, const uint8_t* data, size_t size)
 // Tokens: a byte below 0x60 is a printable character (0x20 + it, ESC and
 // DEL excluded); otherwise a CSI sequence of (byte - 0x60) % 8 parameter
 // bytes taken from the input, then a final byte from the input.
-void tokens(const uint8_t* data, size_t size)
-{
+void tokens(const uint8_t* data, size_t size) {
     size_t i = 0;
     while (i < size) {
         const uint8_t t = data[i++];
@@ -119,8 +107,7 @@ void tokens(const uint8_t* data, size_t size)
             // ESC [ [ starts the Linux console's F1-F5: one byte more ends it.
             d.feed('A', out);
         }
-        if (d.pending())
-            finding("a whole CSI sequence left the decoder waiting");
+        if (d.pending()) finding("a whole CSI sequence left the decoder waiting");
         if (out.size() != 2 || out[0] != '\0')
             finding("a CSI sequence gave something other than one extended key");
         checkDosForm(out);
@@ -129,10 +116,8 @@ void tokens(const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     if (data[0] & 1)
         tokens(data + 1, size - 1);
     else

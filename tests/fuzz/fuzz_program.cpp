@@ -36,8 +36,7 @@
 
 namespace {
 
-[[noreturn]] void finding(const char* what)
-{
+[[noreturn]] void finding(const char* what) {
     std::fprintf(stderr, "fuzz_program: %s\n", what);
     std::abort();
 }
@@ -47,11 +46,9 @@ std::vector<std::string> savedNames;  // names of the finished dialogs of this i
 
 // No typed name leaves the working directory: '/' becomes '_', and "." and
 // ".." become underscores too.
-void keepInside(char* path)
-{
+void keepInside(char* path) {
     for (char* p = path; *p; ++p)
-        if (*p == '/')
-            *p = '_';
+        if (*p == '/') *p = '_';
     if (std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0)
         std::memset(path, '_', std::strlen(path));
     savedNames.push_back(path);
@@ -59,8 +56,7 @@ void keepInside(char* path)
 
 std::set<std::string> completeSaves;
 
-void collectSaves(const Section& section)
-{
+void collectSaves(const Section& section) {
     for (int i = 0; i < section.itemCount; ++i) {
         const SectionItem& item = section.items[i];
         if (item.kind == ItemKind::article)
@@ -73,56 +69,44 @@ void collectSaves(const Section& section)
 // The screen after the closing sequence: the farewell Screen clears the screen
 // and sets its colours first, so what was there before does not show. PageOne
 // writes the reset line once more than a menu does.
-Frame closingFrame(int resets)
-{
+Frame closingFrame(int resets) {
     ScreenModel model;
     model.feed(farewellScreen, std::strlen(farewellScreen));
     model.feed("\n", 1);
-    for (int i = 0; i < resets; ++i)
-        model.feed("\x1b[0;m\n", 6);
+    for (int i = 0; i < resets; ++i) model.feed("\x1b[0;m\n", 6);
     return model.frame();
 }
 Frame afterQuitFromMenu, afterQuitFromPageOne;
 
-std::string readFile(const std::string& name)
-{
+std::string readFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Checks the working directory against the finished dialogs, then empties it.
-void checkAndClearFiles()
-{
+void checkAndClearFiles() {
     DIR* dir = ::opendir(".");
-    if (!dir)
-        finding("the working directory cannot be read");
+    if (!dir) finding("the working directory cannot be read");
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
+        if (n != "." && n != "..") names.push_back(n);
     }
     ::closedir(dir);
     for (const std::string& n : names) {
         bool fromDialog = false;
-        for (const std::string& s : savedNames)
-            fromDialog |= s == n;
-        if (!fromDialog)
-            finding("a file was written that no finished save dialog named");
-        if (!completeSaves.count(readFile(n)))
-            finding("a saved file is not a whole article");
+        for (const std::string& s : savedNames) fromDialog |= s == n;
+        if (!fromDialog) finding("a file was written that no finished save dialog named");
+        if (!completeSaves.count(readFile(n))) finding("a saved file is not a whole article");
     }
     for (const std::string& s : savedNames) {
         struct stat st;
-        if (::stat(s.c_str(), &st) != 0)
-            finding("a finished save dialog left no file");
+        if (::stat(s.c_str(), &st) != 0) finding("a finished save dialog left no file");
     }
-    for (const std::string& n : names)
-        ::unlink(n.c_str());
+    for (const std::string& n : names) ::unlink(n.c_str());
 }
 
-void setUp()
-{
+void setUp() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/qw-fuzz-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -135,12 +119,10 @@ void setUp()
             savedNames.clear();
             if (DIR* dir = ::opendir(".")) {
                 while (dirent* e = ::readdir(dir))
-                    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
-                        ::unlink(e->d_name);
+                    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) ::unlink(e->d_name);
                 ::closedir(dir);
             }
-            if (::chdir("/") == 0)
-                ::rmdir(workDir.c_str());
+            if (::chdir("/") == 0) ::rmdir(workDir.c_str());
         }
     });
     savePathFilter = keepInside;
@@ -151,8 +133,7 @@ void setUp()
     afterQuitFromPageOne = closingFrame(2);
 }
 
-std::vector<std::string> splitBursts(const uint8_t* data, size_t size)
-{
+std::vector<std::string> splitBursts(const uint8_t* data, size_t size) {
     std::vector<std::string> bursts(1);
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == 0x10 && i + 1 < size)
@@ -165,20 +146,17 @@ std::vector<std::string> splitBursts(const uint8_t* data, size_t size)
     return bursts;
 }
 
-void checkCursor(const Frame& f)
-{
+void checkCursor(const Frame& f) {
     if (f.cursorRow < 0 || f.cursorRow >= SCREEN_ROWS || f.cursorCol < 0 || f.cursorCol >= SCREEN_COLS)
         finding("the cursor left the 80x25 screen");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (setUp(), true);
     (void)ready;
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     bareMode = (data[0] & 1) != 0;
     const bool painted = (data[0] & 2) != 0;
     const std::vector<std::string> bursts = splitBursts(data + 1, size - 1);
@@ -194,8 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         atLastBlock = consoleModel().frame();
         scrollsAtLastBlock = consoleModel().scrollCount();
         lastBlock = blockCount;
-        if (static_cast<size_t>(blockCount) > bursts.size())
-            outOfKeys = true;
+        if (static_cast<size_t>(blockCount) > bursts.size()) outOfKeys = true;
     });
     try {
         startReader();

@@ -16,30 +16,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-void collect(const std::string& path, std::vector<std::string>& files)
-{
+void collect(const std::string& path, std::vector<std::string>& files) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return;
+    if (::stat(path.c_str(), &st) != 0) return;
     if (!S_ISDIR(st.st_mode)) {
         files.push_back(path);
         return;
     }
     if (DIR* dir = ::opendir(path.c_str())) {
         while (dirent* e = ::readdir(dir))
-            if (e->d_name[0] != '.')
-                collect(path + "/" + e->d_name, files);
+            if (e->d_name[0] != '.') collect(path + "/" + e->d_name, files);
         ::closedir(dir);
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i)
-        collect(argv[i], files);
+    for (int i = 1; i < argc; ++i) collect(argv[i], files);
     std::sort(files.begin(), files.end());
     if (files.empty()) {
         std::fprintf(stderr, "no inputs\n");

@@ -20,12 +20,10 @@ using std::string;
 using namespace std::string_literals;
 
 // A screen full of distinct cells, so that a restore that misses one shows.
-void writePatternScreen()
-{
+void writePatternScreen() {
     string text = "\x1b[2J\x1b[1;32;44m";
     for (int row = 0; row < 24; ++row) {
-        for (int col = 0; col < 79; ++col)
-            text += static_cast<char>('!' + (row * 7 + col) % 90);
+        for (int col = 0; col < 79; ++col) text += static_cast<char>('!' + (row * 7 + col) % 90);
         text += '\n';
     }
     putText(text.c_str());
@@ -34,8 +32,7 @@ void writePatternScreen()
 class Keys : public ::testing::Test {
 protected:
     void SetUp() override { bareMode = false; }
-    void TearDown() override
-    {
+    void TearDown() override {
         bareMode = false;
         setKeyReadHook(nullptr);
     }
@@ -48,14 +45,12 @@ struct ExtendedCase {
     int bare;
 };
 
-TEST_F(Keys, ExtendedKeysAreReducedToTheSixTheReaderKnows)
-{
+TEST_F(Keys, ExtendedKeysAreReducedToTheSixTheReaderKnows) {
     const ExtendedCase cases[] = {
-        {0x3B, SCAN_F1, 0x20},   {0x3C, SCAN_F2, 0x20},   {0x47, SCAN_HOME, 0x20},
-        {0x49, SCAN_PGUP, 0x20}, {0x4F, SCAN_END, 0x20},  {0x51, SCAN_PGDN, 0x20},
-        {0x48, 0, 0x20},         {0x4B, 0, 0x20},         {0x52, 0, 0x20},
-        {0x53, 0, 0x20},         {0x3D, 0, 0x20},         {0x44, 0, 0x20},
-        {0x86, 0, 0x20},         {0x20, 0, 0x20},
+        {0x3B, SCAN_F1, 0x20},  {0x3C, SCAN_F2, 0x20},   {0x47, SCAN_HOME, 0x20}, {0x49, SCAN_PGUP, 0x20},
+        {0x4F, SCAN_END, 0x20}, {0x51, SCAN_PGDN, 0x20}, {0x48, 0, 0x20},         {0x4B, 0, 0x20},
+        {0x52, 0, 0x20},        {0x53, 0, 0x20},         {0x3D, 0, 0x20},         {0x44, 0, 0x20},
+        {0x86, 0, 0x20},        {0x20, 0, 0x20},
     };
     for (const ExtendedCase& c : cases) {
         for (bool bare : {false, true}) {
@@ -71,8 +66,7 @@ TEST_F(Keys, ExtendedKeysAreReducedToTheSixTheReaderKnows)
     }
 }
 
-TEST_F(Keys, MenuKeyReadDiscardsTypeAheadAndSkipsExtendedKeys)
-{
+TEST_F(Keys, MenuKeyReadDiscardsTypeAheadAndSkipsExtendedKeys) {
     // Typed ahead of the read: two extended keys and a letter, all dropped;
     // then PgDn (whose scan code is the letter Q) and F3 are read and passed
     // over; only the A typed after them counts.
@@ -85,8 +79,7 @@ TEST_F(Keys, MenuKeyReadDiscardsTypeAheadAndSkipsExtendedKeys)
     EXPECT_EQ(consoleOutput(), "");
 }
 
-TEST_F(Keys, FlushedAndPlainKeyWaitsReadOneByte)
-{
+TEST_F(Keys, FlushedAndPlainKeyWaitsReadOneByte) {
     openMemoryConsole({"\0\x3B"s, "ab"});
     plainKeyWait();  // takes the zero byte only
     EXPECT_TRUE(keyWaiting());
@@ -107,8 +100,7 @@ struct PopupShown {
 };
 
 // Runs the pop-up over the pattern screen; the frame while it waits is kept.
-PopupShown runPopup(int context, std::vector<string> bursts, bool withBuffer = true)
-{
+PopupShown runPopup(int context, std::vector<string> bursts, bool withBuffer = true) {
     openMemoryConsole(std::move(bursts));
     writePatternScreen();
     PopupShown shown;
@@ -128,8 +120,7 @@ PopupShown runPopup(int context, std::vector<string> bursts, bool withBuffer = t
     return shown;
 }
 
-TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack)
-{
+TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack) {
     const struct {
         int context;
         const char* text;
@@ -141,7 +132,8 @@ TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack)
         const Frame& before = shown.before;
         ASSERT_TRUE(shown.captured);
         for (int row = 4; row <= 20; ++row) {
-            EXPECT_EQ(rowText(shown.during, row, 17, 65), string(c.text + (row - 4) * 49, 49)) << "row " << row;
+            EXPECT_EQ(rowText(shown.during, row, 17, 65), string(c.text + (row - 4) * 49, 49))
+                << "row " << row;
             for (int col = 17; col <= 65; ++col)
                 ASSERT_EQ(cellAttr(shown.during, row, col), 0x30) << row << "," << col;
         }
@@ -149,7 +141,8 @@ TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack)
         for (int row = 1; row <= 25; ++row) {
             for (int col = 1; col <= 80; ++col) {
                 if (row < 4 || row > 20 || col < 17 || col > 65) {
-                    ASSERT_EQ(shown.during.at(row - 1, col - 1), before.at(row - 1, col - 1)) << row << "," << col;
+                    ASSERT_EQ(shown.during.at(row - 1, col - 1), before.at(row - 1, col - 1))
+                        << row << "," << col;
                 }
             }
         }
@@ -164,8 +157,7 @@ TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack)
     }
 }
 
-TEST_F(Keys, HelpPopupOfAnUnknownContextShowsNothingButWaitsAndRestores)
-{
+TEST_F(Keys, HelpPopupOfAnUnknownContextShowsNothingButWaitsAndRestores) {
     const PopupShown shown = runPopup(7, {"x"});
     const Frame& before = shown.before;
     ASSERT_TRUE(shown.captured);
@@ -174,16 +166,14 @@ TEST_F(Keys, HelpPopupOfAnUnknownContextShowsNothingButWaitsAndRestores)
     EXPECT_TRUE(sameCells(consoleModel().frame(), before));
 }
 
-TEST_F(Keys, HelpPopupWithoutASaveBufferStaysOnScreen)
-{
+TEST_F(Keys, HelpPopupWithoutASaveBufferStaysOnScreen) {
     const PopupShown shown = runPopup(HELP_READER, {"x"}, false);
     ASSERT_TRUE(shown.captured);
     EXPECT_TRUE(sameCells(consoleModel().frame(), shown.during));
     EXPECT_EQ(rowText(consoleModel().frame(), 5, 17, 65), string(readerHelpText + 49, 49));
 }
 
-TEST_F(Keys, SecondF1WaitingClosesThePopupAndIsThenDiscarded)
-{
+TEST_F(Keys, SecondF1WaitingClosesThePopupAndIsThenDiscarded) {
     // F1 opens the pop-up; a second F1 already typed closes it with its zero
     // byte, and the menu read's flush drops its scan code.
     openMemoryConsole({"\0\x3B\0\x3B"s, "A"});
@@ -196,8 +186,7 @@ TEST_F(Keys, SecondF1WaitingClosesThePopupAndIsThenDiscarded)
     EXPECT_TRUE(sameCells(consoleModel().frame(), before));
 }
 
-TEST_F(Keys, BareModeOpensNoPopup)
-{
+TEST_F(Keys, BareModeOpensNoPopup) {
     bareMode = true;
     openMemoryConsole({"\0\x3B"s, "A"});
     writePatternScreen();

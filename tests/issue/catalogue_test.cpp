@@ -34,21 +34,60 @@ const std::vector<SectionRow>& catalogue() {
     using K = ItemKind;
     static const std::vector<SectionRow> rows = {
         {&sectionEditors, "Editor's Corner", 815, {{'A', K::article, 3}, {'B', K::article, 13}}},
-        {&sectionViews, "Views and News", 824, {{'A', K::article, 7}, {'B', K::article, 3}, {'C', K::article, 14}}},
-        {&sectionFillers, "Fillers", 1301,
-         {{'A', K::subMenu, 0}, {'B', K::article, 2}, {'C', K::article, 2}, {'D', K::article, 1}, {'E', K::article, 15}}},
-        {&sectionGallery, "ANSI Gallery", 984,
-         {{'A', K::screen, 0}, {'B', K::screen, 0}, {'C', K::screen, 0}, {'D', K::screen, 0}, {'E', K::screen, 0}}},
-        {&sectionReviews, "Software Reviews", 772,
-         {{'A', K::article, 4}, {'B', K::article, 8}, {'C', K::article, 1}, {'D', K::article, 1}, {'E', K::article, 1},
+        {&sectionViews,
+         "Views and News",
+         824,
+         {{'A', K::article, 7}, {'B', K::article, 3}, {'C', K::article, 14}}},
+        {&sectionFillers,
+         "Fillers",
+         1301,
+         {{'A', K::subMenu, 0},
+          {'B', K::article, 2},
+          {'C', K::article, 2},
+          {'D', K::article, 1},
+          {'E', K::article, 15}}},
+        {&sectionGallery,
+         "ANSI Gallery",
+         984,
+         {{'A', K::screen, 0},
+          {'B', K::screen, 0},
+          {'C', K::screen, 0},
+          {'D', K::screen, 0},
+          {'E', K::screen, 0}}},
+        {&sectionReviews,
+         "Software Reviews",
+         772,
+         {{'A', K::article, 4},
+          {'B', K::article, 8},
+          {'C', K::article, 1},
+          {'D', K::article, 1},
+          {'E', K::article, 1},
           {'F', K::article, 1}}},
-        {&sectionAds, "BBS Kettlebay Ads", 1497,
-         {{'A', K::screen, 0}, {'B', K::screen, 0}, {'C', K::screen, 0}, {'D', K::screen, 0}, {'E', K::screen, 0},
-          {'F', K::screen, 0}, {'G', K::screen, 0}, {'H', K::screen, 0}, {'J', K::screen, 0}, {'K', K::screen, 0}}},
-        {&sectionHumor, "Humor and Fun", 944, {{'A', K::article, 12}, {'B', K::article, 2}, {'C', K::article, 5}}},
-        {&sectionRoundabout, "Roundabout!", 905,
+        {&sectionAds,
+         "BBS Kettlebay Ads",
+         1497,
+         {{'A', K::screen, 0},
+          {'B', K::screen, 0},
+          {'C', K::screen, 0},
+          {'D', K::screen, 0},
+          {'E', K::screen, 0},
+          {'F', K::screen, 0},
+          {'G', K::screen, 0},
+          {'H', K::screen, 0},
+          {'J', K::screen, 0},
+          {'K', K::screen, 0}}},
+        {&sectionHumor,
+         "Humor and Fun",
+         944,
+         {{'A', K::article, 12}, {'B', K::article, 2}, {'C', K::article, 5}}},
+        {&sectionRoundabout,
+         "Roundabout!",
+         905,
          {{'A', K::article, 24}, {'B', K::article, 10}, {'C', K::article, 10}, {'D', K::article, 1}}},
-        {&sectionWriters, "Writer's Block", 903, {{'A', K::article, 8}, {'B', K::article, 12}, {'C', K::article, 5}}},
+        {&sectionWriters,
+         "Writer's Block",
+         903,
+         {{'A', K::article, 8}, {'B', K::article, 12}, {'C', K::article, 5}}},
     };
     return rows;
 }
@@ -96,7 +135,8 @@ TEST(Catalogue, SectionsHoldTheirItemsAndPages) {
                 ASSERT_NE(it.article, nullptr) << what;
                 EXPECT_EQ(it.article->pageCount, want.pages) << what;
                 for (int p = 0; p < it.article->pageCount; ++p)
-                    EXPECT_EQ(std::strncmp(it.article->pages[p], "\x1b[2J", 4), 0) << what << " page " << p + 1;
+                    EXPECT_EQ(std::strncmp(it.article->pages[p], "\x1b[2J", 4), 0)
+                        << what << " page " << p + 1;
             } else if (want.kind == ItemKind::screen) {
                 EXPECT_NE(it.screen, nullptr) << what;
             } else {
@@ -149,12 +189,15 @@ TEST(Catalogue, SizesStayCloseToTheIssue) {
     expectNear(articleBytes(*item(sectionFillers, 'E').article), 28358, "Fillers E");
     const int gallery[] = {3121, 4196, 8460, 2298, 3758};
     for (int i = 0; i < 5; ++i)
-        expectNear(std::strlen(sectionGallery.items[i].screen), gallery[i], std::string("gallery ") + char('A' + i));
+        expectNear(std::strlen(sectionGallery.items[i].screen), gallery[i],
+                   std::string("gallery ") + char('A' + i));
     const int ads[] = {2021, 419, 1216, 1459, 4089, 3017, 1911, 1388, 1001, 8800};
     for (int i = 0; i < 10; ++i)
-        expectNear(std::strlen(sectionAds.items[i].screen), ads[i], std::string("ad ") + sectionAds.items[i].letter);
+        expectNear(std::strlen(sectionAds.items[i].screen), ads[i],
+                   std::string("ad ") + sectionAds.items[i].letter);
     const int news[] = {968, 1669, 2870, 915};
-    for (int i = 0; i < 4; ++i) expectNear(std::strlen(kettlebayNewsPages[i]), news[i], "news page " + std::to_string(i + 1));
+    for (int i = 0; i < 4; ++i)
+        expectNear(std::strlen(kettlebayNewsPages[i]), news[i], "news page " + std::to_string(i + 1));
     const int announce[] = {2131, 3567, 1372, 725, 1067};
     for (int i = 0; i < 5; ++i)
         expectNear(std::strlen(announcementPages[i]), announce[i], "announcement " + std::to_string(i + 1));
@@ -182,8 +225,9 @@ TEST(Catalogue, HelpTextsAreSeventeenRowsOf49) {
         }
     }
     // Code page 437: ╔ 0xC9, ═ 0xCD, ╗ 0xBB.
-    EXPECT_EQ(std::string(welcomeHelpText + 49, 49),
-              " \xC9" + std::string(7, '\xCD') + " Welcome To Quillwire Magazine " + std::string(7, '\xCD') + "\xBB ");
+    EXPECT_EQ(std::string(welcomeHelpText + 49, 49), " \xC9" + std::string(7, '\xCD') +
+                                                         " Welcome To Quillwire Magazine " +
+                                                         std::string(7, '\xCD') + "\xBB ");
 }
 
 // PageOne's buttons, cell by cell, as the console shows them.
@@ -197,8 +241,8 @@ TEST(PageOne, ButtonsCellByCell) {
         int letterAt;  // index of the selecting letter in the label
     };
     const Button buttons[] = {
-        {10, 11, "Writer's Block", 0},    {10, 48, "Announcements", 0}, {12, 11, "Fillers", 0},
-        {12, 48, "BBS Kettlebay Ads", 0}, {14, 11, "Roundabout!", 0},   {14, 48, "Software Reviews", 0},
+        {10, 11, "Writer's Block", 0},    {10, 48, "Announcements", 0},  {12, 11, "Fillers", 0},
+        {12, 48, "BBS Kettlebay Ads", 0}, {14, 11, "Roundabout!", 0},    {14, 48, "Software Reviews", 0},
         {16, 11, "Kettlebay News", 10},   {16, 48, "Views and News", 0}, {18, 11, "Humor and Fun", 0},
         {18, 48, "Editor's Corner", 0},
     };
@@ -218,8 +262,8 @@ TEST(PageOne, ButtonsCellByCell) {
     const struct {
         int col;
         uint8_t ch, attr;
-    } quit[] = {{36, 0xB2, 0x6C}, {37, 0xB1, 0x6C}, {38, ' ', 0x6C}, {39, 'Q', 0x6F}, {40, 'u', 0x6E},
-                {41, 'i', 0x6E},  {42, 't', 0x6E},  {43, ' ', 0x6E},  {44, 0xB1, 0x0C}, {45, 0xB2, 0x0C}};
+    } quit[] = {{36, 0xB2, 0x6C}, {37, 0xB1, 0x6C}, {38, ' ', 0x6C}, {39, 'Q', 0x6F},  {40, 'u', 0x6E},
+                {41, 'i', 0x6E},  {42, 't', 0x6E},  {43, ' ', 0x6E}, {44, 0xB1, 0x0C}, {45, 0xB2, 0x0C}};
     for (auto& q : quit) {
         EXPECT_EQ(m.frame().at(17, q.col - 1).ch, q.ch) << "Quit column " << q.col;
         EXPECT_EQ(m.frame().at(17, q.col - 1).attr, q.attr) << "Quit column " << q.col;

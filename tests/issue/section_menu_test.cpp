@@ -42,16 +42,13 @@ const SectionItem mainItems[] = {
 const Section mainMenu{"Main", menuMain, mainItems, 3};
 
 // The Screens written, in order, by their marks: menus, screen items, pages.
-vector<string> marks(const string& out)
-{
+vector<string> marks(const string& out) {
     vector<string> found;
     for (size_t at = out.find('<'); at != string::npos; at = out.find('<', at + 1)) {
         const size_t end = out.find('>', at);
-        if (end == string::npos)
-            break;
+        if (end == string::npos) break;
         const string mark = out.substr(at + 1, end - at - 1);
-        if (mark.find(':') != string::npos || mark[0] == 'P')
-            found.push_back(mark);
+        if (mark.find(':') != string::npos || mark[0] == 'P') found.push_back(mark);
     }
     return found;
 }
@@ -61,8 +58,7 @@ struct MenuRun {
     string out;
 };
 
-MenuRun runMenu(vector<string> bursts)
-{
+MenuRun runMenu(vector<string> bursts) {
     openMemoryConsole(std::move(bursts));
     MenuRun run;
     try {
@@ -76,15 +72,13 @@ MenuRun runMenu(vector<string> bursts)
 
 class SectionMenu : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         bareMode = false;
         setKeyReadHook(nullptr);
     }
 };
 
-TEST_F(SectionMenu, ItemsOpenAndTheMenuComesBack)
-{
+TEST_F(SectionMenu, ItemsOpenAndTheMenuComesBack) {
     using V = vector<string>;
     const struct {
         const char* what;
@@ -94,15 +88,21 @@ TEST_F(SectionMenu, ItemsOpenAndTheMenuComesBack)
         {"ESC returns", {"\x1b"}, V{"M:main"}},
         {"R returns", {"R"}, V{"M:main"}},
         {"r returns", {"r"}, V{"M:main"}},
-        {"an article, left with ESC, then the menu", {"B", "D", "\x1b", "\x1b"}, V{"M:main", "P0", "P1", "M:main"}},
+        {"an article, left with ESC, then the menu",
+         {"B", "D", "\x1b", "\x1b"},
+         V{"M:main", "P0", "P1", "M:main"}},
         {"lower case opens the same item", {"b", "D", "D", "R"}, V{"M:main", "P0", "P1", "M:main"}},
-        {"a screen item closes on any key, ESC included", {"J", "\x1b", "j", "Q", "R"},
+        {"a screen item closes on any key, ESC included",
+         {"J", "\x1b", "j", "Q", "R"},
          V{"M:main", "S:b", "M:main", "S:b", "M:main"}},
-        {"sub-menu: R and ESC go back one level each", {"A", "a", "x", "R", "A", "\x1b", "\x1b"},
+        {"sub-menu: R and ESC go back one level each",
+         {"A", "a", "x", "R", "A", "\x1b", "\x1b"},
          V{"M:main", "M:sub", "S:a", "M:sub", "M:main", "M:sub", "M:main"}},
         {"unknown keys and bytes above 0x7F write nothing",
-         {"C", "Z", "1", " ", "\r", "\x80", "\xC1", "\xFF", "\0\x48"s, F2, PGUP, "\x1b"}, V{"M:main"}},
-        {"a screen item closed by PgDn: its second byte, Q, is discarded", {"J", PGDN, "\x1b"},
+         {"C", "Z", "1", " ", "\r", "\x80", "\xC1", "\xFF", "\0\x48"s, F2, PGUP, "\x1b"},
+         V{"M:main"}},
+        {"a screen item closed by PgDn: its second byte, Q, is discarded",
+         {"J", PGDN, "\x1b"},
          V{"M:main", "S:b", "M:main"}},
         {"a key typed while the picture is written closes it", {"Jx", "\x1b"}, V{"M:main", "S:b", "M:main"}},
     };
@@ -114,15 +114,14 @@ TEST_F(SectionMenu, ItemsOpenAndTheMenuComesBack)
     }
 }
 
-TEST_F(SectionMenu, IgnoredKeysWriteNothingAtAll)
-{
+TEST_F(SectionMenu, IgnoredKeysWriteNothingAtAll) {
     const MenuRun run = runMenu({"C", "z", "\x80", F2, "\x1b"});
     EXPECT_EQ(run.out, screenOnStream(menuMain));
 }
 
-TEST_F(SectionMenu, InstantQuitEndsAtOnceWritingNothing)
-{
-    for (const vector<string>& bursts : {vector<string>{"I"}, vector<string>{"i"}, vector<string>{"A", "I"}}) {
+TEST_F(SectionMenu, InstantQuitEndsAtOnceWritingNothing) {
+    for (const vector<string>& bursts :
+         {vector<string>{"I"}, vector<string>{"i"}, vector<string>{"A", "I"}}) {
         const MenuRun run = runMenu(bursts);
         EXPECT_FALSE(run.returned);
         const string last = bursts.size() == 1 ? screenOnStream(menuMain) : screenOnStream(menuSub);
@@ -130,9 +129,9 @@ TEST_F(SectionMenu, InstantQuitEndsAtOnceWritingNothing)
     }
 }
 
-TEST_F(SectionMenu, QuitPlaysTheClosingScreensOnceFromAnyDepth)
-{
-    for (const vector<string>& bursts : {vector<string>{"Q", "1", "2", "3"}, vector<string>{"A", "q", "1", "2", "3"}}) {
+TEST_F(SectionMenu, QuitPlaysTheClosingScreensOnceFromAnyDepth) {
+    for (const vector<string>& bursts :
+         {vector<string>{"Q", "1", "2", "3"}, vector<string>{"A", "q", "1", "2", "3"}}) {
         int blocks = 0;
         openMemoryConsole(bursts);
         setKeyReadHook([&](int count) { blocks = count; });
@@ -147,8 +146,7 @@ TEST_F(SectionMenu, QuitPlaysTheClosingScreensOnceFromAnyDepth)
     }
 }
 
-TEST_F(SectionMenu, TypedAheadQQPassesTheQuoteScreenAtOnce)
-{
+TEST_F(SectionMenu, TypedAheadQQPassesTheQuoteScreenAtOnce) {
     int blocks = 0;
     openMemoryConsole({"QQ", "1", "2"});
     setKeyReadHook([&](int count) { blocks = count; });
@@ -157,13 +155,11 @@ TEST_F(SectionMenu, TypedAheadQQPassesTheQuoteScreenAtOnce)
     EXPECT_EQ(blocks, 3);
 }
 
-TEST_F(SectionMenu, F1ShowsReaderHelpAndTheMenuIsNotWrittenAgain)
-{
+TEST_F(SectionMenu, F1ShowsReaderHelpAndTheMenuIsNotWrittenAgain) {
     Frame during;
     openMemoryConsole({F1, "k", "\x1b"});
     setKeyReadHook([&](int count) {
-        if (count == 2)
-            during = consoleModel().frame();
+        if (count == 2) during = consoleModel().frame();
     });
     runSectionMenu(mainMenu);
     EXPECT_EQ(rowText(during, 5, 17, 65), string(readerHelpText + 49, 49));
@@ -171,8 +167,7 @@ TEST_F(SectionMenu, F1ShowsReaderHelpAndTheMenuIsNotWrittenAgain)
     EXPECT_EQ(rowText(consoleModel().frame(), 10, 12, 19), "<M:main>");
 }
 
-TEST_F(SectionMenu, BareModeSwallowsF1)
-{
+TEST_F(SectionMenu, BareModeSwallowsF1) {
     bareMode = true;
     const MenuRun run = runMenu({F1, "\x1b"});
     EXPECT_EQ(run.out, screenOnStream(menuMain));

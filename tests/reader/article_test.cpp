@@ -38,8 +38,7 @@ protected:
     void TearDown() override { bareMode = false; }
 
     // Runs the loop to its return; false when the keys ran out first.
-    static bool read(const Article& article, vector<string> bursts)
-    {
+    static bool read(const Article& article, vector<string> bursts) {
         openMemoryConsole(std::move(bursts));
         try {
             readArticle(article);
@@ -50,8 +49,7 @@ protected:
     }
 };
 
-TEST_F(ArticleLoop, PagesAndLeaves)
-{
+TEST_F(ArticleLoop, PagesAndLeaves) {
     const struct {
         const char* what;
         const Article& article;
@@ -66,7 +64,9 @@ TEST_F(ArticleLoop, PagesAndLeaves)
         {"Home goes to page 0", fiveArticle, {"D", "D", HOME, "\x1b"}, {0, 1, 2, 0}},
         {"quit keys do nothing inside", fiveArticle, {"Q", "I", "R", "D", "\x1b"}, {0, 1}},
         {"one page: D leaves at once", oneArticle, {"D"}, {0}},
-        {"one page: B U L Home PgUp End write it again", oneArticle, {"B", "U", "L", HOME, PGUP, END, "\x1b"},
+        {"one page: B U L Home PgUp End write it again",
+         oneArticle,
+         {"B", "U", "L", HOME, PGUP, END, "\x1b"},
          {0, 0, 0, 0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -76,15 +76,14 @@ TEST_F(ArticleLoop, PagesAndLeaves)
     }
 }
 
-TEST_F(ArticleLoop, ClearsFirstThenWritesPageAndPromptEachTime)
-{
+TEST_F(ArticleLoop, ClearsFirstThenWritesPageAndPromptEachTime) {
     ASSERT_TRUE(read(fiveArticle, {"D", "\x1b"}));
     const string prompt = onStream(navPromptText);
-    EXPECT_EQ(consoleOutput(), "\x1b[2J" + screenOnStream(fivePages[0]) + prompt + screenOnStream(fivePages[1]) + prompt);
+    EXPECT_EQ(consoleOutput(),
+              "\x1b[2J" + screenOnStream(fivePages[0]) + prompt + screenOnStream(fivePages[1]) + prompt);
 }
 
-TEST_F(ArticleLoop, BlankPageIsPagedLikeAnyOther)
-{
+TEST_F(ArticleLoop, BlankPageIsPagedLikeAnyOther) {
     const Screen pages[] = {"\x1b[2J<P0>\n", "\x1b[2J"};
     const Article article{pages, 2};
     openMemoryConsole({"D", "\x1b"});
@@ -95,8 +94,7 @@ TEST_F(ArticleLoop, BlankPageIsPagedLikeAnyOther)
     EXPECT_EQ(rowText(frame, 1), string(80, ' '));
 }
 
-TEST_F(ArticleLoop, F2SavesTheWholeArticleAndShowsPageZero)
-{
+TEST_F(ArticleLoop, F2SavesTheWholeArticleAndShowsPageZero) {
     ScratchDir dir;
     const string name = dir.file("whole.txt");
     ASSERT_LE(name.size(), 59u);
@@ -111,8 +109,7 @@ TEST_F(ArticleLoop, F2SavesTheWholeArticleAndShowsPageZero)
     EXPECT_EQ(dir.names(), vector<string>{"whole.txt"});
 }
 
-TEST_F(ArticleLoop, AbandonedOrFailedSaveGoesBackToTheMenu)
-{
+TEST_F(ArticleLoop, AbandonedOrFailedSaveGoesBackToTheMenu) {
     ScratchDir dir;
     const struct {
         const char* what;
@@ -136,8 +133,7 @@ TEST_F(ArticleLoop, AbandonedOrFailedSaveGoesBackToTheMenu)
     }
 }
 
-TEST_F(ArticleLoop, BareModeNeverSaves)
-{
+TEST_F(ArticleLoop, BareModeNeverSaves) {
     bareMode = true;
     ScratchDir dir;
     ASSERT_TRUE(read(fiveArticle, {F2, dir.file("x") + "\r", "\x1b"}));

@@ -32,15 +32,13 @@ struct NavCase {
 
 class Navigator : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         bareMode = false;
         setKeyReadHook(nullptr);
     }
 };
 
-TEST_F(Navigator, KeysBecomePageIndexes)
-{
+TEST_F(Navigator, KeysBecomePageIndexes) {
     const NavCase cases[] = {
         {"ESC", {"\x1b"}, 3, 8, false, NAV_QUIT},
         {"D", {"D"}, 3, 8, false, 4},
@@ -77,7 +75,12 @@ TEST_F(Navigator, KeysBecomePageIndexes)
         {"bare: U", {"U"}, 3, 8, true, 2},
         {"bare: B", {"b"}, 3, 8, true, 0},
         {"bare: L", {"L"}, 3, 8, true, 7},
-        {"bare: PgDn, PgUp, Home, End, F2, F1 do nothing", {PGDN, PGUP, HOME, END, F2, F1, "U"}, 3, 8, true, 2},
+        {"bare: PgDn, PgUp, Home, End, F2, F1 do nothing",
+         {PGDN, PGUP, HOME, END, F2, F1, "U"},
+         3,
+         8,
+         true,
+         2},
     };
     for (const NavCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,8 +95,7 @@ TEST_F(Navigator, KeysBecomePageIndexes)
         const string prompt = onStream(navPromptText);
         const string out = consoleOutput();
         bool popup = false;
-        for (const string& b : c.bursts)
-            popup = popup || (b == F1 && !c.bare);
+        for (const string& b : c.bursts) popup = popup || (b == F1 && !c.bare);
         EXPECT_EQ(out.compare(0, prompt.size(), prompt), 0);
         EXPECT_EQ(out.find(prompt, 1), string::npos);
         if (!popup) {
@@ -102,11 +104,9 @@ TEST_F(Navigator, KeysBecomePageIndexes)
     }
 }
 
-TEST_F(Navigator, PromptStandsOnRow25UnderAFullPage)
-{
+TEST_F(Navigator, PromptStandsOnRow25UnderAFullPage) {
     string page = "\x1b[2J";
-    for (int i = 1; i <= 22; ++i)
-        page += "line " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 22; ++i) page += "line " + std::to_string(i) + "\n";
     openMemoryConsole({"\x1b"});
     putScreen(page.c_str());
     EXPECT_EQ(std::strlen(navPromptText), 71u);
@@ -119,14 +119,12 @@ TEST_F(Navigator, PromptStandsOnRow25UnderAFullPage)
     EXPECT_EQ(consoleModel().scrollCount(), 0);
 }
 
-TEST_F(Navigator, F1ShowsTheReaderHelpOverThePage)
-{
+TEST_F(Navigator, F1ShowsTheReaderHelpOverThePage) {
     openMemoryConsole({F1, "x", "\x1b"});
     putScreen("\x1b[2JA page");
     Frame during;
     setKeyReadHook([&](int count) {
-        if (count == 2)
-            during = consoleModel().frame();
+        if (count == 2) during = consoleModel().frame();
     });
     const Frame before = consoleModel().frame();
     EXPECT_EQ(navigatePage(0, 3), NAV_QUIT);

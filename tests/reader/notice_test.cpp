@@ -29,15 +29,13 @@ const Screen run[] = {
 
 class NoticeRun : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         bareMode = false;
         setKeyReadHook(nullptr);
     }
 };
 
-TEST_F(NoticeRun, PagesAndLeaves)
-{
+TEST_F(NoticeRun, PagesAndLeaves) {
     const struct {
         const char* what;
         vector<string> bursts;
@@ -47,8 +45,12 @@ TEST_F(NoticeRun, PagesAndLeaves)
         {"PgDn past the last page leaves", {END, PGDN}, {0, 2}},
         {"ESC leaves", {"D", "\x1b"}, {0, 1}},
         {"Q, R and I do nothing", {"Q", "R", "I", "q", "\x1b"}, {0}},
-        {"F2 refuses, the closing key is not acted on, page 0 again", {"D", "D", F2, "D", "D", "\x1b"}, {0, 1, 2, 0, 1}},
-        {"an extended key closing the refusal leaves its second byte to the flush", {F2, PGDN, "\x1b"}, {0, 0}},
+        {"F2 refuses, the closing key is not acted on, page 0 again",
+         {"D", "D", F2, "D", "D", "\x1b"},
+         {0, 1, 2, 0, 1}},
+        {"an extended key closing the refusal leaves its second byte to the flush",
+         {F2, PGDN, "\x1b"},
+         {0, 0}},
         {"bare mode swallows F2", {F2, "D", "\x1b"}, {0, 1}},
     };
     for (const auto& c : cases) {
@@ -62,15 +64,12 @@ TEST_F(NoticeRun, PagesAndLeaves)
     }
 }
 
-TEST_F(NoticeRun, RefusalBoxAndReaderHelp)
-{
+TEST_F(NoticeRun, RefusalBoxAndReaderHelp) {
     Frame refusal, help;
     openMemoryConsole({F1, "x", F2, "k", "\x1b"});
     setKeyReadHook([&](int count) {
-        if (count == 2)
-            help = consoleModel().frame();
-        if (count == 4)
-            refusal = consoleModel().frame();
+        if (count == 2) help = consoleModel().frame();
+        if (count == 4) refusal = consoleModel().frame();
     });
     showNoticePages(run, 3);
     EXPECT_EQ(rowText(help, 5, 17, 65), string(readerHelpText + 49, 49));
@@ -78,10 +77,17 @@ TEST_F(NoticeRun, RefusalBoxAndReaderHelp)
     EXPECT_EQ(cellAttr(refusal, 5, 12) & 0x70, 0x40);
     EXPECT_EQ(cellAttr(refusal, 15, 55) & 0x70, 0x40);
     EXPECT_EQ(cellAttr(refusal, 6, 13), 0x70);
-    const char* rows[] = {"", "", "   Sorry.", "   Announcement and", "   Kettlebay Information cannot",
-                          "   be saved to a file.", "", "   Hit any key to continue. . ."};
+    const char* rows[] = {"",
+                          "",
+                          "   Sorry.",
+                          "   Announcement and",
+                          "   Kettlebay Information cannot",
+                          "   be saved to a file.",
+                          "",
+                          "   Hit any key to continue. . ."};
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(rowText(refusal, 6 + i, 13, 54), (rows[i] + string(42, ' ')).substr(0, 42)) << "box row " << i + 1;
+        EXPECT_EQ(rowText(refusal, 6 + i, 13, 54), (rows[i] + string(42, ' ')).substr(0, 42))
+            << "box row " << i + 1;
     // After the refusal page 0 covers the box again; it was not written
     // after the help pop-up, which put its cells back itself.
     const string out = consoleOutput(), page0 = screenOnStream(run[0]);

@@ -19,8 +19,8 @@
 #include "reader/article.h"
 #include "reader/save.h"
 #include "tests/reader/reader_fixture.h"
-#include "tests/support/saved_article.h"
 #include "tests/shell/stream_text.h"
+#include "tests/support/saved_article.h"
 
 namespace {
 
@@ -31,19 +31,16 @@ using namespace std::string_literals;
 const string F2 = "\0\x3C"s;
 
 // What exportPage makes of the pages, through the stream, without a banner.
-string exported(const vector<string>& pages)
-{
+string exported(const vector<string>& pages) {
     ScratchDir dir;
     const string path = dir.file("out");
     EXPECT_TRUE(saveStreamOpen(path.c_str()));
-    for (const string& page : pages)
-        exportPage(page.c_str());
+    for (const string& page : pages) exportPage(page.c_str());
     EXPECT_TRUE(saveStreamClose());
     return readFile(path);
 }
 
-TEST(ExportPage, BytesOfEachPageShape)
-{
+TEST(ExportPage, BytesOfEachPageShape) {
     const string a85(85, 'a'), b85(85, 'b'), c170(170, 'c');
     const struct {
         const char* what;
@@ -52,19 +49,26 @@ TEST(ExportPage, BytesOfEachPageShape)
     } cases[] = {
         {"Hi, a line feed and a reset", {"\x1b[2JHi\n\x1b[0m"}, "Hi\r\r\n"},
         {"a blank page adds nothing", {"\x1b[2J"}, ""},
-        {"85 characters on the first line", {"\x1b[2J" + a85 + "\n"}, string(80, 'a') + "\r" + string(5, 'a') + "\r\r\n"},
-        {"85 after a line feed", {"\x1b[2Jx\n" + b85 + "\n"},
+        {"85 characters on the first line",
+         {"\x1b[2J" + a85 + "\n"},
+         string(80, 'a') + "\r" + string(5, 'a') + "\r\r\n"},
+        {"85 after a line feed",
+         {"\x1b[2Jx\n" + b85 + "\n"},
          "x\r\r\n" + string(79, 'b') + "\r" + string(6, 'b') + "\r\r\n"},
-        {"170 after a line feed", {"\x1b[2Jx\n" + c170 + "\n"},
+        {"170 after a line feed",
+         {"\x1b[2Jx\n" + c170 + "\n"},
          "x\r\r\n" + string(79, 'c') + "\r" + string(80, 'c') + "\r" + string(11, 'c') + "\r\r\n"},
         {"escape sequences take no columns",
-         {"\x1b[2J" + string(40, 'a') + "\x1b[1;31m" + string(40, 'a') + "\x1b[5;47;30m" + string(5, 'a') + "\x1b[0m\n"},
+         {"\x1b[2J" + string(40, 'a') + "\x1b[1;31m" + string(40, 'a') + "\x1b[5;47;30m" + string(5, 'a') +
+          "\x1b[0m\n"},
          string(80, 'a') + "\r" + string(5, 'a') + "\r\r\n"},
         {"cursor moves vanish whole", {"\x1b[2J\x1b[12;40Hhere\x1b[s\x1b[3C\x1b[255D\x1b[u\x1b[H."}, "here."},
-        {"glyphs and control-range pictures unchanged", {"\x1b[2J\x01\x04\x1e\x7f\xcd\xb0\xdb\xff\n"},
+        {"glyphs and control-range pictures unchanged",
+         {"\x1b[2J\x01\x04\x1e\x7f\xcd\xb0\xdb\xff\n"},
          "\x01\x04\x1e\x7f\xcd\xb0\xdb\xff\r\r\n"},
         {"an escape left open at the end stops there", {"\x1b[2Jab\x1b[1;3"}, "ab"},
-        {"every page starts at column 0", {"\x1b[2J" + a85, "\x1b[2J" + a85},
+        {"every page starts at column 0",
+         {"\x1b[2J" + a85, "\x1b[2J" + a85},
          string(80, 'a') + "\r" + string(5, 'a') + string(80, 'a') + "\r" + string(5, 'a')},
     };
     for (const auto& c : cases) {
@@ -75,28 +79,24 @@ TEST(ExportPage, BytesOfEachPageShape)
 
 class SaveDialog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char here[4096];
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
         home_ = here;
         ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setKeyReadHook(nullptr);
         ASSERT_EQ(::chdir(home_.c_str()), 0);
     }
 
     // Runs the dialog over a page; the frame at the given blocking read (the
     // key wait of a failure message, say) is kept.
-    int dialog(vector<string> bursts, int keepAt = 0)
-    {
+    int dialog(vector<string> bursts, int keepAt = 0) {
         openMemoryConsole(std::move(bursts));
         putScreen("\x1b[2J<P0> a page");
         setKeyReadHook([this, keepAt](int count) {
-            if (count == keepAt)
-                kept_ = consoleModel().frame();
+            if (count == keepAt) kept_ = consoleModel().frame();
         });
         const int result = openSaveFile();
         if (result == 0) {
@@ -111,8 +111,7 @@ protected:
     Frame kept_;
 };
 
-TEST_F(SaveDialog, BoxPromptAndNameStandWhereTheyShould)
-{
+TEST_F(SaveDialog, BoxPromptAndNameStandWhereTheyShould) {
     ASSERT_EQ(dialog({"note.txt\r"}), 0);
     const Frame& f = consoleModel().frame();
     for (int row = 5; row <= 15; ++row) {
@@ -136,8 +135,7 @@ TEST_F(SaveDialog, BoxPromptAndNameStandWhereTheyShould)
     EXPECT_EQ(readFile("note.txt"), onStream(saveBannerText) + "One line\r\r\n");
 }
 
-TEST_F(SaveDialog, NameEntryEditsAsTheTableSays)
-{
+TEST_F(SaveDialog, NameEntryEditsAsTheTableSays) {
     const struct {
         const char* what;
         string typed;
@@ -146,9 +144,12 @@ TEST_F(SaveDialog, NameEntryEditsAsTheTableSays)
     } cases[] = {
         {"Enter on an empty name only returns the cursor", "\rab\r", "ab", "ab     " + string(11, ' ')},
         {"Backspace removes and blanks", "abc\b\bx\r", "ax", "       ax" + string(9, ' ')},
-        {"Backspace on an empty name steps left, erasing nothing", "\bq\r", "q", "      q " + string(10, ' ')},
-        {"a zero adds nothing, the second byte is a character", "a\0\x48z\r"s, "aHz", "       a\0Hz"s + string(7, ' ')},
-        {"spaces and control bytes go into the name", "a b\x01\r", "a b\xE2\x98\xBA", "       a b\x01" + string(7, ' ')},
+        {"Backspace on an empty name steps left, erasing nothing", "\bq\r", "q",
+         "      q " + string(10, ' ')},
+        {"a zero adds nothing, the second byte is a character", "a\0\x48z\r"s, "aHz",
+         "       a\0Hz"s + string(7, ' ')},
+        {"spaces and control bytes go into the name", "a b\x01\r", "a b\xE2\x98\xBA",
+         "       a b\x01" + string(7, ' ')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,11 +160,9 @@ TEST_F(SaveDialog, NameEntryEditsAsTheTableSays)
     }
 }
 
-TEST_F(SaveDialog, NameHoldsAtMost59BytesAndShowsNoMore)
-{
+TEST_F(SaveDialog, NameHoldsAtMost59BytesAndShowsNoMore) {
     string typed;
-    for (int i = 0; i < 70; ++i)
-        typed += static_cast<char>('A' + i % 26);
+    for (int i = 0; i < 70; ++i) typed += static_cast<char>('A' + i % 26);
     ASSERT_EQ(dialog({typed + "\r"}), 0);
     const string name = typed.substr(0, 59);
     EXPECT_TRUE(fileExists(name));
@@ -173,19 +172,15 @@ TEST_F(SaveDialog, NameHoldsAtMost59BytesAndShowsNoMore)
     EXPECT_EQ(rowText(f, 12, 13, 54), name.substr(35) + string(42 - 24, ' '));
 }
 
-TEST_F(SaveDialog, NameReachesTheFileSystemAsUtf8)
-{
+TEST_F(SaveDialog, NameReachesTheFileSystemAsUtf8) {
     // Code page 437: 0x82 is é, 0x94 is ö, 0xE1 is ß.
     ASSERT_EQ(dialog({"\x82t\x82-\x94-\xE1\r"}), 0);
     EXPECT_EQ(dir_.names(), vector<string>{"\xC3\xA9t\xC3\xA9-\xC3\xB6-\xC3\x9F"});
     EXPECT_EQ(rowText(consoleModel().frame(), 11, 20, 26), "\x82t\x82-\x94-\xE1");
 }
 
-TEST_F(SaveDialog, NameThatCannotBeOpenedIsSaidInTheBoxAsData)
-{
-    const struct {
-        string typed;
-    } cases[] = {{"missing/x.txt"}, {"%s%n%d/%x"}, {"."}, {"trail/"}};
+TEST_F(SaveDialog, NameThatCannotBeOpenedIsSaidInTheBoxAsData) {
+    const struct { string typed; } cases[] = {{"missing/x.txt"}, {"%s%n%d/%x"}, {"."}, {"trail/"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         // The failure's key wait is the second blocking read.
@@ -197,8 +192,7 @@ TEST_F(SaveDialog, NameThatCannotBeOpenedIsSaidInTheBoxAsData)
     }
 }
 
-TEST_F(SaveDialog, EscAbandonsWithAPartName)
-{
+TEST_F(SaveDialog, EscAbandonsWithAPartName) {
     EXPECT_EQ(dialog({"half\x1b"}), 1);
     EXPECT_FALSE(saveStreamIsOpen());
     EXPECT_TRUE(dir_.names().empty());
@@ -215,12 +209,10 @@ const Article bigArticle{bigPages, 2};
 class SaveFaults : public SaveDialog {
 protected:
     // The article loop with F2 and a name; the frame at the failure's key wait.
-    void save(const string& name, int keepAt = 0)
-    {
+    void save(const string& name, int keepAt = 0) {
         openMemoryConsole({F2, name + "\r", "k", "\x1b"});
         setKeyReadHook([this, keepAt](int count) {
-            if (count == keepAt)
-                kept_ = consoleModel().frame();
+            if (count == keepAt) kept_ = consoleModel().frame();
         });
         try {
             readArticle(bigArticle);
@@ -232,8 +224,7 @@ protected:
     bool ended_ = false;
 };
 
-TEST_F(SaveFaults, ExistingFileIsReplacedAndSavingTwiceLeavesOneCopy)
-{
+TEST_F(SaveFaults, ExistingFileIsReplacedAndSavingTwiceLeavesOneCopy) {
     writeFile("old.txt", string(5000, 'z'));
     ::chmod("old.txt", 0640);
     openMemoryConsole({F2, "old.txt\r", F2, "old.txt\r", "\x1b"});
@@ -253,8 +244,7 @@ TEST_F(SaveFaults, ExistingFileIsReplacedAndSavingTwiceLeavesOneCopy)
     EXPECT_EQ(pagesShown(consoleOutput()), (vector<int>{0, 0, 0}));
 }
 
-TEST_F(SaveFaults, NameWithADirectoryPartAndALink)
-{
+TEST_F(SaveFaults, NameWithADirectoryPartAndALink) {
     ASSERT_EQ(::mkdir("sub", 0755), 0);
     writeFile("sub/target.txt", "old");
     ASSERT_EQ(::symlink("sub/target.txt", "link.txt"), 0);
@@ -271,8 +261,7 @@ TEST_F(SaveFaults, NameWithADirectoryPartAndALink)
     ::rmdir("sub");
 }
 
-TEST_F(SaveFaults, DeviceFullIsReportedAndDeviceNullTakesTheArticle)
-{
+TEST_F(SaveFaults, DeviceFullIsReportedAndDeviceNullTakesTheArticle) {
     save("/dev/full", 3);
     EXPECT_FALSE(ended_);  // back to the menu after the key
     EXPECT_EQ(rowText(kept_, 12, 13, 41), "  Sorry, Quillwire Magazine  ");
@@ -285,8 +274,7 @@ TEST_F(SaveFaults, DeviceFullIsReportedAndDeviceNullTakesTheArticle)
     EXPECT_EQ(pagesShown(consoleOutput()), (vector<int>{0, 0}));
 }
 
-TEST_F(SaveFaults, FailedWriteKeepsTheOldFileAndLeavesNoPartialOne)
-{
+TEST_F(SaveFaults, FailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
     writeFile("kept.txt", "the old contents");
     {
         FileSizeLimit limit(100);

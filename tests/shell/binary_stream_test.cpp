@@ -23,8 +23,7 @@ const string F1 = "\0\x3B"s, F2 = "\0\x3C"s, PGDN = "\0\x51"s, ESC = "\x1b";
 const string RESET = screenOnStream("\x1b[0;m");
 
 // The screen a console shows after these stream bytes.
-Frame shownBy(const string& stream)
-{
+Frame shownBy(const string& stream) {
     ScreenModel model;
     model.feed(stream.data(), stream.size());
     return model.frame();
@@ -32,22 +31,20 @@ Frame shownBy(const string& stream)
 
 // A session in normal mode past the two intro Screens, at PageOne.
 struct AtPageOne {
-    explicit AtPageOne(const string& cwd = "") : s({}, cwd)
-    {
+    explicit AtPageOne(const string& cwd = "") : s({}, cwd) {
         s.send("x");
         s.send("x");
     }
     StreamSession s;
 };
 
-TEST(BinaryStream, StartUpSwitchTable)
-{
+TEST(BinaryStream, StartUpSwitchTable) {
     const struct {
         vector<string> args;
         bool bare;
     } cases[] = {
-        {{}, false},          {{"/0"}, true},   {{"/0", "x"}, true}, {{"/00"}, false},
-        {{"/O"}, false},      {{"-0"}, false},  {{"0"}, false},      {{"x", "/0"}, false},
+        {{}, false},     {{"/0"}, true},  {{"/0", "x"}, true}, {{"/00"}, false},
+        {{"/O"}, false}, {{"-0"}, false}, {{"0"}, false},      {{"x", "/0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -63,23 +60,23 @@ TEST(BinaryStream, StartUpSwitchTable)
     }
 }
 
-TEST(BinaryStream, ExtendedKeyAtAnIntroScreenAdvancesOneScreen)
-{
+TEST(BinaryStream, ExtendedKeyAtAnIntroScreenAdvancesOneScreen) {
     StreamSession s({});
     ASSERT_TRUE(s.send(PGDN));
     EXPECT_EQ(s.output(), screenOnStream(introArtScreen) + screenOnStream(mastheadScreen));
     ASSERT_TRUE(s.send(F1));
-    EXPECT_EQ(s.output(), screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) + screenOnStream(pageOneScreen));
+    EXPECT_EQ(s.output(), screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) +
+                              screenOnStream(pageOneScreen));
 }
 
-TEST(BinaryStream, KeysTypedAheadOfPageOneAreLostAndUnknownKeysWriteNothing)
-{
+TEST(BinaryStream, KeysTypedAheadOfPageOneAreLostAndUnknownKeysWriteNothing) {
     StreamSession s({});
     s.send("x");
     // The masthead's key with a Q behind it: the Q is discarded.
     ASSERT_TRUE(s.send("xQ"));
     const string atPageOne = s.output();
-    EXPECT_EQ(atPageOne.substr(atPageOne.size() - screenOnStream(pageOneScreen).size()), screenOnStream(pageOneScreen));
+    EXPECT_EQ(atPageOne.substr(atPageOne.size() - screenOnStream(pageOneScreen).size()),
+              screenOnStream(pageOneScreen));
     for (const string& key : {ESC, "\r"s, "1"s, " "s, "x"s, "\xFF"s, PGDN, "\0\x48"s})
         ASSERT_TRUE(s.send(key));
     EXPECT_EQ(s.output(), atPageOne);
@@ -88,8 +85,7 @@ TEST(BinaryStream, KeysTypedAheadOfPageOneAreLostAndUnknownKeysWriteNothing)
     EXPECT_EQ(s.exitStatus(), 0);
 }
 
-TEST(BinaryStream, F1OnPageOneArrivesAsCellsAndIsTakenBack)
-{
+TEST(BinaryStream, F1OnPageOneArrivesAsCellsAndIsTakenBack) {
     AtPageOne p;
     const Frame before = shownBy(p.s.output());
     ASSERT_TRUE(p.s.send(F1));
@@ -104,8 +100,7 @@ TEST(BinaryStream, F1OnPageOneArrivesAsCellsAndIsTakenBack)
     EXPECT_EQ(p.s.exitStatus(), 0);
 }
 
-TEST(BinaryStream, SubMenuGoesBackOneLevelAtATime)
-{
+TEST(BinaryStream, SubMenuGoesBackOneLevelAtATime) {
     StreamSession s({"/0"});
     s.send("F");
     size_t mark = s.mark();
@@ -124,8 +119,7 @@ TEST(BinaryStream, SubMenuGoesBackOneLevelAtATime)
     EXPECT_TRUE(s.running());
 }
 
-TEST(BinaryStream, QuitAndInstantQuitFromTheSubMenu)
-{
+TEST(BinaryStream, QuitAndInstantQuitFromTheSubMenu) {
     {
         StreamSession s({"/0"});
         s.send("f");
@@ -150,8 +144,7 @@ TEST(BinaryStream, QuitAndInstantQuitFromTheSubMenu)
     }
 }
 
-TEST(BinaryStream, ScreenItemClosedByAnExtendedKeyLeavesNoQBehind)
-{
+TEST(BinaryStream, ScreenItemClosedByAnExtendedKeyLeavesNoQBehind) {
     StreamSession s({"/0"});
     s.send("F");
     s.send("A");
@@ -164,8 +157,7 @@ TEST(BinaryStream, ScreenItemClosedByAnExtendedKeyLeavesNoQBehind)
     EXPECT_EQ(s.since(mark), screenOnStream(sectionGallery.menu));
 }
 
-TEST(BinaryStream, QuitFromPageOneAndFromAMenuInNormalMode)
-{
+TEST(BinaryStream, QuitFromPageOneAndFromAMenuInNormalMode) {
     const string closing = screenOnStream(closingQuoteScreen) + screenOnStream(closingBoardScreen) +
                            screenOnStream(farewellScreen) + RESET;
     {
@@ -204,8 +196,7 @@ TEST(BinaryStream, QuitFromPageOneAndFromAMenuInNormalMode)
     }
 }
 
-TEST(BinaryStream, NoticeRunHelpAndRefusal)
-{
+TEST(BinaryStream, NoticeRunHelpAndRefusal) {
     AtPageOne p;
     p.s.send("N");
     p.s.send("D");
@@ -221,11 +212,9 @@ TEST(BinaryStream, NoticeRunHelpAndRefusal)
     ASSERT_TRUE(p.s.send("D"));  // closes the box, not acted on
     EXPECT_EQ(p.s.since(mark), screenOnStream(kettlebayNewsPages[0]) + onStream(navPromptText));
     // Q, R and I do nothing in a run; paging past the end goes back.
-    for (const char* key : {"Q", "R", "I"})
-        ASSERT_TRUE(p.s.send(key));
+    for (const char* key : {"Q", "R", "I"}) ASSERT_TRUE(p.s.send(key));
     EXPECT_EQ(p.s.since(mark), screenOnStream(kettlebayNewsPages[0]) + onStream(navPromptText));
-    for (int i = 0; i < KETTLEBAY_NEWS_PAGES; ++i)
-        p.s.send("d");
+    for (int i = 0; i < KETTLEBAY_NEWS_PAGES; ++i) p.s.send("d");
     EXPECT_EQ(p.s.output().substr(p.s.output().size() - screenOnStream(pageOneScreen).size()),
               screenOnStream(pageOneScreen));
 }
@@ -238,13 +227,13 @@ struct ArticlePlace {
     const Section* section = nullptr;
 };
 
-ArticlePlace firstArticle()
-{
+ArticlePlace firstArticle() {
     const struct {
         char key;
         const Section* section;
-    } sections[] = {{'W', &sectionWriters}, {'E', &sectionEditors}, {'V', &sectionViews}, {'F', &sectionFillers},
-                    {'S', &sectionReviews}, {'H', &sectionHumor},   {'R', &sectionRoundabout}};
+    } sections[] = {{'W', &sectionWriters},   {'E', &sectionEditors}, {'V', &sectionViews},
+                    {'F', &sectionFillers},   {'S', &sectionReviews}, {'H', &sectionHumor},
+                    {'R', &sectionRoundabout}};
     for (const auto& s : sections)
         for (int i = 0; i < s.section->itemCount; ++i)
             if (s.section->items[i].kind == ItemKind::article)
@@ -252,30 +241,24 @@ ArticlePlace firstArticle()
     return {};
 }
 
-
 class BinarySave : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         place_ = firstArticle();
-        if (!place_.article)
-            GTEST_SKIP() << "the issue has no article yet";
+        if (!place_.article) GTEST_SKIP() << "the issue has no article yet";
     }
     // PageOne, the section, the article, then F2.
-    void openDialog(AtPageOne& p)
-    {
+    void openDialog(AtPageOne& p) {
         p.s.send(string(1, place_.key));
         p.s.send(string(1, place_.letter));
-        if (place_.article->pageCount > 1)
-            p.s.send("D");
+        if (place_.article->pageCount > 1) p.s.send("D");
         ASSERT_TRUE(p.s.send(F2));
     }
     ArticlePlace place_;
     ScratchDir dir_;
 };
 
-TEST_F(BinarySave, F2ThenEscGoesBackToTheMenu)
-{
+TEST_F(BinarySave, F2ThenEscGoesBackToTheMenu) {
     AtPageOne p(dir_.path());
     openDialog(p);
     const size_t mark = p.s.mark();
@@ -286,17 +269,17 @@ TEST_F(BinarySave, F2ThenEscGoesBackToTheMenu)
     EXPECT_TRUE(dir_.names().empty());
 }
 
-TEST_F(BinarySave, SavesTheWholeArticleTwiceAndOverAnExistingFile)
-{
+TEST_F(BinarySave, SavesTheWholeArticleTwiceAndOverAnExistingFile) {
     writeFile(dir_.file("issue.txt"), string(100000, 'o'));
     AtPageOne p(dir_.path());
     openDialog(p);
     size_t mark = p.s.mark();
     ASSERT_TRUE(p.s.send("issue.txt\r"));
     // Page 0 again after the save.
-    EXPECT_EQ(p.s.since(mark).substr(p.s.since(mark).size() - screenOnStream(place_.article->pages[0]).size() -
-                                      onStream(navPromptText).size()),
-              screenOnStream(place_.article->pages[0]) + onStream(navPromptText));
+    EXPECT_EQ(
+        p.s.since(mark).substr(p.s.since(mark).size() - screenOnStream(place_.article->pages[0]).size() -
+                               onStream(navPromptText).size()),
+        screenOnStream(place_.article->pages[0]) + onStream(navPromptText));
     EXPECT_EQ(readFile(dir_.file("issue.txt")), expectedSavedFile(*place_.article));
     ASSERT_TRUE(p.s.send(F2));
     ASSERT_TRUE(p.s.send("issue.txt\r"));
@@ -304,8 +287,7 @@ TEST_F(BinarySave, SavesTheWholeArticleTwiceAndOverAnExistingFile)
     EXPECT_EQ(dir_.names(), vector<string>{"issue.txt"});
 }
 
-TEST_F(BinarySave, FailuresAreSaidInTheBoxAndLeadBackToTheMenu)
-{
+TEST_F(BinarySave, FailuresAreSaidInTheBoxAndLeadBackToTheMenu) {
     const struct {
         string name;
         const char* first;

@@ -23,8 +23,7 @@ using std::string;
 const string F1 = "\x1bOP", F2 = "\x1bOQ";
 
 // The frame a PC shows after these Screens, each written with putScreen.
-Frame frameOf(std::initializer_list<const char*> screens)
-{
+Frame frameOf(std::initializer_list<const char*> screens) {
     ScreenModel model;
     for (const char* s : screens) {
         model.feed(s, std::strlen(s));
@@ -34,8 +33,7 @@ Frame frameOf(std::initializer_list<const char*> screens)
 }
 
 // Code-page-437 bytes as the UTF-8 text the emulator's rows hold.
-string utf8(const string& cp437)
-{
+string utf8(const string& cp437) {
     string out;
     for (unsigned char c : cp437) {
         char buffer[4];
@@ -46,8 +44,7 @@ string utf8(const string& cp437)
 
 class Pty : public ::testing::Test {
 protected:
-    void startAtPageOne(const std::vector<string>& args = {})
-    {
+    void startAtPageOne(const std::vector<string>& args = {}) {
         h_.start(QW_QUILLWIRE, args);
         ASSERT_TRUE(h_.waitForKeyRead());
         if (args.empty()) {
@@ -57,16 +54,14 @@ protected:
             }
         }
     }
-    void press(const string& keys)
-    {
+    void press(const string& keys) {
         h_.sendKeys(keys);
         ASSERT_TRUE(h_.waitForKeyRead());
     }
     PtyHarness h_;
 };
 
-TEST_F(Pty, F1OnPageOneShowsTheWelcomeAndGivesEveryCellBack)
-{
+TEST_F(Pty, F1OnPageOneShowsTheWelcomeAndGivesEveryCellBack) {
     startAtPageOne();
     Frame pageOne = frameOf({introArtScreen, mastheadScreen, pageOneScreen});
     EXPECT_EQ(frameMismatches(h_.screen(), pageOne, false), "");
@@ -75,8 +70,8 @@ TEST_F(Pty, F1OnPageOneShowsTheWelcomeAndGivesEveryCellBack)
     const VtCell inside = h_.cellAt(10, 30);
     EXPECT_EQ(inside.bg.kind, VtColor::indexed);
     EXPECT_EQ(inside.bg.index, 6);  // cyan, as SGR 46 names it
-    press("q");  // closes the pop-up only
-    pageOne.cursorRow = 0;  // the window is the whole screen again, cursor home
+    press("q");                     // closes the pop-up only
+    pageOne.cursorRow = 0;          // the window is the whole screen again, cursor home
     pageOne.cursorCol = 0;
     EXPECT_EQ(frameMismatches(h_.screen(), pageOne, false), "");
     h_.sendKeys("I");
@@ -84,14 +79,13 @@ TEST_F(Pty, F1OnPageOneShowsTheWelcomeAndGivesEveryCellBack)
     EXPECT_EQ(h_.exitCode(), 0);
 }
 
-TEST(PtyStartUp, SwitchTable)
-{
+TEST(PtyStartUp, SwitchTable) {
     const struct {
         std::vector<string> args;
         bool bare;
     } cases[] = {
-        {{}, false},     {{"/0"}, true}, {{"/0", "x"}, true}, {{"/00"}, false},
-        {{"/O"}, false}, {{"-0"}, false}, {{"0"}, false},     {{"x", "/0"}, false},
+        {{}, false},     {{"/0"}, true},  {{"/0", "x"}, true}, {{"/00"}, false},
+        {{"/O"}, false}, {{"-0"}, false}, {{"0"}, false},      {{"x", "/0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
@@ -108,8 +102,7 @@ TEST(PtyStartUp, SwitchTable)
     }
 }
 
-TEST_F(Pty, InstantQuitLeavesPageOneOnScreen)
-{
+TEST_F(Pty, InstantQuitLeavesPageOneOnScreen) {
     startAtPageOne({"/0"});
     h_.sendKeys("i");
     ASSERT_TRUE(h_.waitForExit());
@@ -117,8 +110,7 @@ TEST_F(Pty, InstantQuitLeavesPageOneOnScreen)
     EXPECT_EQ(frameMismatches(h_.screen(), frameOf({pageOneScreen}), false), "");
 }
 
-TEST_F(Pty, QuitPlaysTheClosingScreens)
-{
+TEST_F(Pty, QuitPlaysTheClosingScreens) {
     startAtPageOne();
     press("Q");
     EXPECT_EQ(frameMismatches(h_.screen(), frameOf({closingQuoteScreen}), false), "");
@@ -131,13 +123,13 @@ TEST_F(Pty, QuitPlaysTheClosingScreens)
     EXPECT_EQ(h_.exitCode(), 0);
 }
 
-TEST_F(Pty, SaveDialogTakesATypedNameAndWritesTheArticle)
-{
+TEST_F(Pty, SaveDialogTakesATypedNameAndWritesTheArticle) {
     const struct {
         char key;
         const Section* section;
-    } sections[] = {{'W', &sectionWriters}, {'E', &sectionEditors}, {'V', &sectionViews}, {'H', &sectionHumor},
-                    {'R', &sectionRoundabout}, {'S', &sectionReviews}, {'F', &sectionFillers}};
+    } sections[] = {{'W', &sectionWriters}, {'E', &sectionEditors},    {'V', &sectionViews},
+                    {'H', &sectionHumor},   {'R', &sectionRoundabout}, {'S', &sectionReviews},
+                    {'F', &sectionFillers}};
     char key = 0, letter = 0;
     for (const auto& s : sections) {
         for (int i = 0; i < s.section->itemCount && !key; ++i) {
@@ -147,8 +139,7 @@ TEST_F(Pty, SaveDialogTakesATypedNameAndWritesTheArticle)
             }
         }
     }
-    if (!key)
-        GTEST_SKIP() << "the issue has no article yet";
+    if (!key) GTEST_SKIP() << "the issue has no article yet";
 
     ScratchDir dir;
     char here[4096];

@@ -25,29 +25,22 @@ const string F1 = "\0\x3B"s, PGDN = "\0\x51"s;
 class Shell : public ::testing::Test {
 protected:
     void SetUp() override { bareMode = false; }
-    void TearDown() override
-    {
+    void TearDown() override {
         bareMode = false;
         setKeyReadHook(nullptr);
     }
 };
 
-TEST_F(Shell, OnlyAnExactSlashZeroFirstSelectsBareMode)
-{
+TEST_F(Shell, OnlyAnExactSlashZeroFirstSelectsBareMode) {
     const struct {
         vector<const char*> args;
         bool bare;
     } cases[] = {
-        {{"quillwire"}, false},
-        {{"quillwire", "/0"}, true},
-        {{"quillwire", "/0", "x"}, true},
-        {{"quillwire", "/00"}, false},
-        {{"quillwire", "/O"}, false},
-        {{"quillwire", "-0"}, false},
-        {{"quillwire", "0"}, false},
-        {{"quillwire", "/"}, false},
-        {{"quillwire", ""}, false},
-        {{"quillwire", "x", "/0"}, false},
+        {{"quillwire"}, false},           {{"quillwire", "/0"}, true},
+        {{"quillwire", "/0", "x"}, true}, {{"quillwire", "/00"}, false},
+        {{"quillwire", "/O"}, false},     {{"quillwire", "-0"}, false},
+        {{"quillwire", "0"}, false},      {{"quillwire", "/"}, false},
+        {{"quillwire", ""}, false},       {{"quillwire", "x", "/0"}, false},
     };
     for (const auto& c : cases) {
         bareMode = false;
@@ -56,8 +49,7 @@ TEST_F(Shell, OnlyAnExactSlashZeroFirstSelectsBareMode)
     }
 }
 
-TEST_F(Shell, ClosingSequenceNormalAndBare)
-{
+TEST_F(Shell, ClosingSequenceNormalAndBare) {
     const string reset = screenOnStream("\x1b[0;m");
     for (bool bare : {false, true}) {
         SCOPED_TRACE(bare ? "bare" : "normal");
@@ -67,15 +59,15 @@ TEST_F(Shell, ClosingSequenceNormalAndBare)
         setKeyReadHook([&](int count) { blocks = count; });
         playClosing();
         const string expected = bare ? screenOnStream(farewellScreen) + reset
-                                     : screenOnStream(closingQuoteScreen) + screenOnStream(closingBoardScreen) +
+                                     : screenOnStream(closingQuoteScreen) +
+                                           screenOnStream(closingBoardScreen) +
                                            screenOnStream(farewellScreen) + reset;
         EXPECT_EQ(consoleOutput(), expected);
         EXPECT_EQ(blocks, bare ? 1 : 3);
     }
 }
 
-TEST_F(Shell, ClosingWaitsTakeTypedAheadKeysAndBothBytesOfAnExtendedKey)
-{
+TEST_F(Shell, ClosingWaitsTakeTypedAheadKeysAndBothBytesOfAnExtendedKey) {
     // F1 at the quote screen passes the board screen too; no help opens.
     int blocks = 0;
     openMemoryConsole({F1, "x"});
@@ -97,8 +89,7 @@ struct Started {
     bool ended = false;
 };
 
-Started start(vector<string> bursts)
-{
+Started start(vector<string> bursts) {
     Started s;
     openMemoryConsole(std::move(bursts));
     setKeyReadHook([&](int count) { s.blocks = count; });
@@ -112,8 +103,7 @@ Started start(vector<string> bursts)
     return s;
 }
 
-TEST_F(Shell, StartUpShowsTheIntroScreensThenPageOne)
-{
+TEST_F(Shell, StartUpShowsTheIntroScreensThenPageOne) {
     const string page1 = screenOnStream(pageOneScreen);
     Started s = start({"x", "y"});
     EXPECT_EQ(s.out, screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) + page1);
@@ -122,8 +112,7 @@ TEST_F(Shell, StartUpShowsTheIntroScreensThenPageOne)
     EXPECT_EQ(s.out, page1);
 }
 
-TEST_F(Shell, ExtendedKeyAtAnIntroScreenAdvancesOneScreen)
-{
+TEST_F(Shell, ExtendedKeyAtAnIntroScreenAdvancesOneScreen) {
     // Its zero byte ends the wait; the flush before the next wait drops its
     // scan code, so the masthead waits for a key of its own.
     const Started s = start({F1});
@@ -131,16 +120,15 @@ TEST_F(Shell, ExtendedKeyAtAnIntroScreenAdvancesOneScreen)
     EXPECT_EQ(s.blocks, 2);
 }
 
-TEST_F(Shell, KeysTypedAheadOfPageOneAreLost)
-{
+TEST_F(Shell, KeysTypedAheadOfPageOneAreLost) {
     // The masthead's key comes with a Q behind it: dropped before PageOne.
     const Started s = start({"x", "yQ"});
-    EXPECT_EQ(s.out, screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) + screenOnStream(pageOneScreen));
+    EXPECT_EQ(s.out, screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) +
+                         screenOnStream(pageOneScreen));
     EXPECT_EQ(s.blocks, 3);
 }
 
-TEST_F(Shell, PageOneIgnoresUnknownKeysAndInstantQuitWritesNothing)
-{
+TEST_F(Shell, PageOneIgnoresUnknownKeysAndInstantQuitWritesNothing) {
     bareMode = true;
     const Started s = start({"\x1b", "\r", "1", " ", "x", "\x80", PGDN, "\0\x3C"s, "I"});
     EXPECT_TRUE(s.ended);
@@ -150,23 +138,21 @@ TEST_F(Shell, PageOneIgnoresUnknownKeysAndInstantQuitWritesNothing)
     EXPECT_EQ(start({"i"}).out, screenOnStream(pageOneScreen));
 }
 
-TEST_F(Shell, QuitFromPageOneWritesTheResetLineTwice)
-{
+TEST_F(Shell, QuitFromPageOneWritesTheResetLineTwice) {
     bareMode = true;
     const Started s = start({"q", "k"});
     const string reset = screenOnStream("\x1b[0;m");
     EXPECT_EQ(s.out, screenOnStream(pageOneScreen) + screenOnStream(farewellScreen) + reset + reset);
 }
 
-TEST_F(Shell, EachPageOneKeyOpensItsEntryAndPageOneIsWrittenAgain)
-{
+TEST_F(Shell, EachPageOneKeyOpensItsEntryAndPageOneIsWrittenAgain) {
     const struct {
         const char* keys;
         Screen first;  // what the key writes first
     } cases[] = {
-        {"Bb", sectionAds.menu},         {"Ee", sectionEditors.menu}, {"Ff", sectionFillers.menu},
-        {"Hh", sectionHumor.menu},       {"Rr", sectionRoundabout.menu}, {"Ss", sectionReviews.menu},
-        {"Vv", sectionViews.menu},       {"Ww", sectionWriters.menu}, {"Aa", announcementPages[0]},
+        {"Bb", sectionAds.menu},       {"Ee", sectionEditors.menu},    {"Ff", sectionFillers.menu},
+        {"Hh", sectionHumor.menu},     {"Rr", sectionRoundabout.menu}, {"Ss", sectionReviews.menu},
+        {"Vv", sectionViews.menu},     {"Ww", sectionWriters.menu},    {"Aa", announcementPages[0]},
         {"Nn", kettlebayNewsPages[0]},
     };
     const string page1 = screenOnStream(pageOneScreen);
@@ -184,39 +170,34 @@ TEST_F(Shell, EachPageOneKeyOpensItsEntryAndPageOneIsWrittenAgain)
     }
 }
 
-TEST_F(Shell, NoticeRunsHaveTheirFixedLengths)
-{
+TEST_F(Shell, NoticeRunsHaveTheirFixedLengths) {
     const struct {
         const char* key;
         const Screen* pages;
         int count;
-    } cases[] = {{"N", kettlebayNewsPages, KETTLEBAY_NEWS_PAGES}, {"A", announcementPages, ANNOUNCEMENT_PAGES}};
+    } cases[] = {{"N", kettlebayNewsPages, KETTLEBAY_NEWS_PAGES},
+                 {"A", announcementPages, ANNOUNCEMENT_PAGES}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         bareMode = true;
         vector<string> keys{c.key};
-        for (int i = 0; i < c.count; ++i)
-            keys.push_back("D");  // the last D pages past the end
+        for (int i = 0; i < c.count; ++i) keys.push_back("D");  // the last D pages past the end
         keys.push_back("I");
         const Started s = start(keys);
         string expected = screenOnStream(pageOneScreen);
         const string prompt = onStream(navPromptText);
-        for (int i = 0; i < c.count; ++i)
-            expected += screenOnStream(c.pages[i]) + prompt;
+        for (int i = 0; i < c.count; ++i) expected += screenOnStream(c.pages[i]) + prompt;
         expected += screenOnStream(pageOneScreen);
         EXPECT_EQ(s.out, expected);
     }
 }
 
-TEST_F(Shell, F1OnPageOneShowsTheWelcomeAndPutsPageOneBack)
-{
+TEST_F(Shell, F1OnPageOneShowsTheWelcomeAndPutsPageOneBack) {
     Frame before, during;
     openMemoryConsole({"a", "b", F1, "k", "I"});
     setKeyReadHook([&](int count) {
-        if (count == 3)
-            before = consoleModel().frame();
-        if (count == 4)
-            during = consoleModel().frame();
+        if (count == 3) before = consoleModel().frame();
+        if (count == 4) during = consoleModel().frame();
     });
     EXPECT_THROW(startReader(), ProgramEnded);
     EXPECT_EQ(rowText(during, 5, 17, 65), string(welcomeHelpText + 49, 49));

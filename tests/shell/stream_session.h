@@ -16,8 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,23 +27,19 @@ class StreamSession {
 public:
     // Starts the program with these arguments (after the program name) in the
     // given working directory, and waits for its first key read.
-    explicit StreamSession(const std::vector<std::string>& args, const std::string& cwd = "")
-    {
+    explicit StreamSession(const std::vector<std::string>& args, const std::string& cwd = "") {
         int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
             ::dup2(out[1], 1);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, 2);
-            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0)
-                ::_exit(127);
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(QW_QUILLWIRE));
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             ::execv(QW_QUILLWIRE, argv.data());
             ::_exit(127);
@@ -56,15 +52,13 @@ public:
         waitForRead(-1);
     }
 
-    ~StreamSession()
-    {
+    ~StreamSession() {
         if (running_) {
             ::kill(pid_, SIGKILL);
             int status;
             ::waitpid(pid_, &status, 0);
         }
-        if (keys_ >= 0)
-            ::close(keys_);
+        if (keys_ >= 0) ::close(keys_);
         ::close(screen_);
     }
 
@@ -73,14 +67,12 @@ public:
 
     // Sends key bytes in one write and waits until the program has taken them
     // and blocks on its next key read, or has ended. True while it runs.
-    bool send(const std::string& bytes)
-    {
+    bool send(const std::string& bytes) {
         const long before = switches();
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(keys_, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                throw std::runtime_error("write to the program failed");
+            if (n <= 0) throw std::runtime_error("write to the program failed");
             done += static_cast<size_t>(n);
         }
         return waitForRead(before);
@@ -93,14 +85,10 @@ public:
 
     bool running() const { return running_; }
     // The exit status once it has ended, or -1 for anything but a normal exit.
-    int exitStatus() const
-    {
-        return !running_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
+    int exitStatus() const { return !running_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
 private:
-    long switches() const
-    {
+    long switches() const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
         std::string line;
         while (std::getline(status, line))
@@ -112,53 +100,41 @@ private:
     // Blocked for a key: /proc/PID/syscall names the call and its arguments;
     // a read of stdin, or a poll or select with no time limit, with nothing
     // left in the pipe.
-    bool blockedOnKeyRead() const
-    {
+    bool blockedOnKeyRead() const {
         std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
         std::string first;
-        if (!(file >> first) || first == "running")
-            return false;
+        if (!(file >> first) || first == "running") return false;
         const long nr = std::strtol(first.c_str(), nullptr, 10);
         unsigned long long arg[6] = {};
         for (auto& a : arg) {
             std::string word;
-            if (!(file >> word))
-                return false;
+            if (!(file >> word)) return false;
             a = std::strtoull(word.c_str(), nullptr, 16);
         }
         int queued = 0;
-        if (::ioctl(keys_, FIONREAD, &queued) != 0 || queued != 0)
-            return false;
-        if (nr == SYS_read)
-            return arg[0] == 0;
+        if (::ioctl(keys_, FIONREAD, &queued) != 0 || queued != 0) return false;
+        if (nr == SYS_read) return arg[0] == 0;
 #ifdef SYS_poll
-        if (nr == SYS_poll)
-            return static_cast<int>(arg[2]) < 0;
+        if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
 #endif
-        if (nr == SYS_ppoll)
-            return arg[2] == 0;
+        if (nr == SYS_ppoll) return arg[2] == 0;
 #ifdef SYS_select
-        if (nr == SYS_select)
-            return arg[4] == 0;
+        if (nr == SYS_select) return arg[4] == 0;
 #endif
-        if (nr == SYS_pselect6)
-            return arg[4] == 0;
+        if (nr == SYS_pselect6) return arg[4] == 0;
         return false;
     }
 
-    void drain()
-    {
+    void drain() {
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(screen_, buffer, sizeof buffer);
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
             output_.append(buffer, static_cast<size_t>(n));
         }
     }
 
-    bool waitForRead(long before)
-    {
+    bool waitForRead(long before) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             drain();
@@ -168,8 +144,7 @@ private:
                 while (::poll(&p, 1, 1000) > 0 && (p.revents & POLLIN)) {
                     const size_t size = output_.size();
                     drain();
-                    if (output_.size() == size)
-                        break;
+                    if (output_.size() == size) break;
                 }
                 return false;
             }
@@ -191,4 +166,3 @@ private:
     int status_ = 0;
     std::string output_;
 };
-

@@ -7,31 +7,33 @@
 #include "console/frame.h"
 
 // A text as the stream delivers it: every LF as CR LF.
-inline std::string onStream(const std::string& text)
-{
+inline std::string onStream(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n')
-            out += '\r';
+        if (c == '\n') out += '\r';
         out += c;
     }
     return out;
 }
 
 // A Screen as putScreen writes it on the stream.
-inline std::string screenOnStream(const char* screen) { return onStream(std::string(screen) + "\n"); }
+inline std::string screenOnStream(const char* screen) {
+    return onStream(std::string(screen) + "\n");
+}
 
 // The characters of one screen row (1-based), columns first..last inclusive.
-inline std::string rowText(const Frame& frame, int row, int first = 1, int last = 80)
-{
+inline std::string rowText(const Frame& frame, int row, int first = 1, int last = 80) {
     std::string out;
-    for (int col = first; col <= last; ++col)
-        out += static_cast<char>(frame.at(row - 1, col - 1).ch);
+    for (int col = first; col <= last; ++col) out += static_cast<char>(frame.at(row - 1, col - 1).ch);
     return out;
 }
 
 // The attribute of one cell, 1-based.
-inline int cellAttr(const Frame& frame, int row, int col) { return frame.at(row - 1, col - 1).attr; }
+inline int cellAttr(const Frame& frame, int row, int col) {
+    return frame.at(row - 1, col - 1).attr;
+}
 
 // Every cell of the frames equal, the cursor aside.
-inline bool sameCells(const Frame& a, const Frame& b) { return a.cells == b.cells; }
+inline bool sameCells(const Frame& a, const Frame& b) {
+    return a.cells == b.cells;
+}

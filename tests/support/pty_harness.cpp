@@ -49,7 +49,6 @@ PtyHarness::PtyHarness(int rows, int cols) : screen_(rows, cols), rows_(rows), c
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
-
 }
 
 PtyHarness::~PtyHarness() {
@@ -145,7 +144,9 @@ void PtyHarness::start(const std::string& program, const std::vector<std::string
     baseline_ = -1;
 }
 
-void PtyHarness::markAction() { baseline_ = voluntarySwitches(); }
+void PtyHarness::markAction() {
+    baseline_ = voluntarySwitches();
+}
 
 void PtyHarness::sendKeys(std::string_view bytes) {
     markAction();
@@ -181,7 +182,8 @@ long PtyHarness::voluntarySwitches() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::strtol(line.c_str() + 24, nullptr, 10);
     return -1;
 }
 
@@ -325,8 +327,14 @@ bool PtyHarness::waitForStop(int timeoutMs) {
     }
 }
 
-int PtyHarness::exitCode() const { return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+int PtyHarness::exitCode() const {
+    return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+}
 
-int PtyHarness::killedBy() const { return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
+int PtyHarness::killedBy() const {
+    return ended_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0;
+}
 
-int PtyHarness::exitStatus() const { return killedBy() ? 128 + killedBy() : exitCode(); }
+int PtyHarness::exitStatus() const {
+    return killedBy() ? 128 + killedBy() : exitCode();
+}

@@ -85,7 +85,7 @@ private:
     int rows_, cols_;
     int master_ = -1;
     std::string slaveName_;
-    int slave_ = -1;  // kept open here to read the modes and the input queue
+    int slave_ = -1;    // kept open here to read the modes and the input queue
     pid_t pid_ = -1;    // the program
     pid_t shell_ = -1;  // the session leader that runs it
     int statusPipe_ = -1;

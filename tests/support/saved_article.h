@@ -11,17 +11,14 @@
 
 #include "issue/catalogue.h"
 
-inline std::string expectedSavedFile(const Article& article)
-{
+inline std::string expectedSavedFile(const Article& article) {
     std::string plain = saveBannerText;
     for (int i = 0; i < article.pageCount; ++i) {
         int column = 0;
         for (const char* p = article.pages[i]; *p; ++p) {
             if (*p == '\x1b') {
-                while (p[1] && !((p[1] >= 'A' && p[1] <= 'Z') || (p[1] >= 'a' && p[1] <= 'z')))
-                    ++p;
-                if (p[1])
-                    ++p;
+                while (p[1] && !((p[1] >= 'A' && p[1] <= 'Z') || (p[1] >= 'a' && p[1] <= 'z'))) ++p;
+                if (p[1]) ++p;
                 continue;
             }
             if (column >= 80 || *p == '\n') {
@@ -34,8 +31,7 @@ inline std::string expectedSavedFile(const Article& article)
     }
     std::string file;
     for (char c : plain) {
-        if (c == '\n')
-            file += '\r';
+        if (c == '\n') file += '\r';
         file += c;
     }
     return file;
@@ -45,16 +41,14 @@ inline std::string expectedSavedFile(const Article& article)
 // set while the program starts, it is inherited.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
+    explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &old_);
         oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
         rlimit small = old_;
         small.rlim_cur = bytes;
         ::setrlimit(RLIMIT_FSIZE, &small);
     }
-    ~FileSizeLimit()
-    {
+    ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &old_);
         ::signal(SIGXFSZ, oldHandler_);
     }

@@ -53,7 +53,9 @@ VtScreen::VtScreen(int rows, int cols) : vt_(vterm_new(rows, cols)), rows_(rows)
     vterm_screen_reset(screen, 1);
 }
 
-VtScreen::~VtScreen() { vterm_free(vt_); }
+VtScreen::~VtScreen() {
+    vterm_free(vt_);
+}
 
 void VtScreen::write(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
@@ -146,8 +148,10 @@ VtColor expectedColor(int pc, bool direct24) {
 std::string describe(const VtColor& c) {
     char s[32];
     if (c.kind == VtColor::standard) return "default";
-    if (c.kind == VtColor::indexed) std::snprintf(s, sizeof s, "%d", c.index);
-    else std::snprintf(s, sizeof s, "#%06X", c.value);
+    if (c.kind == VtColor::indexed)
+        std::snprintf(s, sizeof s, "%d", c.index);
+    else
+        std::snprintf(s, sizeof s, "#%06X", c.value);
     return s;
 }
 
@@ -169,8 +173,8 @@ std::string frameMismatches(const VtScreen& vt, const Frame& f, bool direct24, i
             if (reported++ >= maxReports) continue;
             char line[200];
             std::snprintf(line, sizeof line,
-                          "row %d col %d: want byte %02X attr %02X (%s on %s), shows '%s' %s on %s%s%s\n", r + 1,
-                          c + 1, want.ch, want.attr, describe(fg).c_str(), describe(bg).c_str(),
+                          "row %d col %d: want byte %02X attr %02X (%s on %s), shows '%s' %s on %s%s%s\n",
+                          r + 1, c + 1, want.ch, want.attr, describe(fg).c_str(), describe(bg).c_str(),
                           utf8Of(got.ch).c_str(), describe(got.fg).c_str(), describe(got.bg).c_str(),
                           got.blink ? " blink" : "", got.bold ? " bold" : "");
             out += line;

@@ -10,7 +10,7 @@ struct VTerm;
 
 struct VtColor {
     enum Kind { standard, indexed, rgb } kind = standard;  // standard: the terminal's default
-    int index = 0;    // kind indexed: 0-15 as SGR 30-37 (0-7) and 90-97 (8-15) name them
+    int index = 0;       // kind indexed: 0-15 as SGR 30-37 (0-7) and 90-97 (8-15) name them
     unsigned value = 0;  // kind rgb: 0xRRGGBB
     bool operator==(const VtColor&) const = default;
 };

@@ -34,10 +34,10 @@ std::string rows(int n, const std::string& line) {
 
 struct BadCase {
     const char* name;
-    std::string source;   // the page file
+    std::string source;  // the page file
     bool withPrompt;
-    std::string expect;   // part of the message
-    int line;             // file line the message names
+    std::string expect;  // part of the message
+    int line;            // file line the message names
 };
 
 class BadScreens : public ::testing::TestWithParam<BadCase> {};
@@ -57,30 +57,33 @@ TEST_P(BadScreens, RefusedWithPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Issuec, BadScreens,
-    ::testing::Values(
-        BadCase{"no code-page-437 byte", "␌\n␛[2Jfine\n€uro\n", false, "no code-page-437 byte", 3},
-        BadCase{"bullet is BEL", "␌\n␛[2J• item\n", false, "BEL", 2},
-        BadCase{"tab", "␌\n␛[2J\tindent\n", false, "TAB", 2},
-        BadCase{"missing clear", "␌\nHello\n", false, "does not begin with ␛[2J", 2},
-        BadCase{"sequence outside the list", "␌\n␛[2J\n␛[1;33;44mok␛[K\n", false, "not one of the console's sequences", 3},
-        BadCase{"attribute outside the list", "␌\n␛[2J␛[4mx\n", false, "attribute", 2},
-        BadCase{"row 24 position", "␌\n␛[2J␛[24;1Hx␄\n", false, "rows 1 to 23", 2},
-        BadCase{"text page of 23 lines", "␌\n␛[2J" + rows(23, "line"), true, "23 lines", 2},
-        BadCase{"text page scrolling under the prompt",
-                "␌\n␛[2J" + rows(21, "line") + std::string(91, 'w') + "\n", true, "when the prompt is written", 2},
-        BadCase{"picture ending on row 25", "␌\n␛[2J␛[23;1H\n\nx␄\n", false, "below row 24", 4},
-        BadCase{"escape without a bracket", "␌\n␛[2J\n␛(B\n", false, "not followed by [", 3},
-        BadCase{"picture scrolling while drawn", "␌\n␛[2J␛[23;1H␛[2B␛[79Cz␄\n", false, "scrolls the screen here", 2}));
+    ::testing::Values(BadCase{"no code-page-437 byte", "␌\n␛[2Jfine\n€uro\n", false, "no code-page-437 byte",
+                              3},
+                      BadCase{"bullet is BEL", "␌\n␛[2J• item\n", false, "BEL", 2},
+                      BadCase{"tab", "␌\n␛[2J\tindent\n", false, "TAB", 2},
+                      BadCase{"missing clear", "␌\nHello\n", false, "does not begin with ␛[2J", 2},
+                      BadCase{"sequence outside the list", "␌\n␛[2J\n␛[1;33;44mok␛[K\n", false,
+                              "not one of the console's sequences", 3},
+                      BadCase{"attribute outside the list", "␌\n␛[2J␛[4mx\n", false, "attribute", 2},
+                      BadCase{"row 24 position", "␌\n␛[2J␛[24;1Hx␄\n", false, "rows 1 to 23", 2},
+                      BadCase{"text page of 23 lines", "␌\n␛[2J" + rows(23, "line"), true, "23 lines", 2},
+                      BadCase{"text page scrolling under the prompt",
+                              "␌\n␛[2J" + rows(21, "line") + std::string(91, 'w') + "\n", true,
+                              "when the prompt is written", 2},
+                      BadCase{"picture ending on row 25", "␌\n␛[2J␛[23;1H\n\nx␄\n", false, "below row 24", 4},
+                      BadCase{"escape without a bracket", "␌\n␛[2J\n␛(B\n", false, "not followed by [", 3},
+                      BadCase{"picture scrolling while drawn", "␌\n␛[2J␛[23;1H␛[2B␛[79Cz␄\n", false,
+                              "scrolls the screen here", 2}));
 
 TEST(Issuec, GoodScreensPassAndReportTheirShape) {
     Fixture f;
-    std::string path = f.write(
-        "good.qw",
-        "heading comment\n"
-        "␌ page 1\n␛[2J␛[1;33mTitle␛[0;37m\n" + rows(21, "body") +
-        "␌ page 2 scrolls\n\n" + rows(20, "body") + std::string(91, 'x') + "\n" +
-        "␌ page 3\n␛[2J␄\n"
-        "␌ page 4\n␛[2J␛[0;37;44m␛[2J␛[3;10H╔═╗␛[B␛[3D╚═╝␛[23;1H␛[0m␄\n");
+    std::string path = f.write("good.qw",
+                               "heading comment\n"
+                               "␌ page 1\n␛[2J␛[1;33mTitle␛[0;37m\n" +
+                                   rows(21, "body") + "␌ page 2 scrolls\n\n" + rows(20, "body") +
+                                   std::string(91, 'x') + "\n" +
+                                   "␌ page 3\n␛[2J␄\n"
+                                   "␌ page 4\n␛[2J␛[0;37;44m␛[2J␛[3;10H╔═╗␛[B␛[3D╚═╝␛[23;1H␛[0m␄\n");
     Problems problems;
     auto pages = readPageFile(path, problems);
     ASSERT_EQ(pages.size(), 4u);
@@ -104,7 +107,8 @@ TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
     for (int r = 0; r < 25; ++r) {
         bool art = r >= 1 && r <= 20;
         glyphs += (art ? std::string(11, ' ') + std::string(40, '\xdd') : std::string()) + "\n";
-        colours += (art ? std::string(11, ' ') + std::string(20, 'e') + std::string(20, '4') : std::string()) + "\n";
+        colours +=
+            (art ? std::string(11, ' ') + std::string(20, 'e') + std::string(20, '4') : std::string()) + "\n";
     }
     // Written in the source format: ▌ for the half block.
     std::string src = "␌ glyphs\n";
@@ -122,7 +126,8 @@ TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
     EXPECT_EQ(std::count(s.begin(), s.end(), '\xdd'), 800);
     // Line ends come only before an absolute move or inside a save/restore pair.
     for (size_t i = s.find('\n'); i != std::string::npos; i = s.find('\n', i + 1)) {
-        bool beforeMove = s.compare(i + 1, 2, "\x1b[") == 0 && s.find('H', i) < s.find_first_of("ABCDm", i + 2);
+        bool beforeMove =
+            s.compare(i + 1, 2, "\x1b[") == 0 && s.find('H', i) < s.find_first_of("ABCDm", i + 2);
         bool inPair = i >= 3 && s.compare(i - 3, 3, "\x1b[s") == 0 && s.compare(i + 1, 3, "\x1b[u") == 0;
         EXPECT_TRUE(beforeMove || inPair) << "line end at " << i;
     }

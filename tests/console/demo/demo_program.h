@@ -16,9 +16,12 @@
 
 inline const char* const DEMO_SCREEN =
     "\x1b[2J\x1b[1;37;44m\xC9\xCD\xCD\xCD Console demo \xCD\xCD\xCD\xBB\x1b[0m\n"
-    "\x1b[1;33mYellow\x1b[0m \x1b[33mbrown\x1b[0m \x1b[1;30mdark grey\x1b[0m \x1b[5;31;47mblinking red\x1b[0m\n"
-    "\x01\x02\x03\x04\x05\x06 \x0E\x0F\x10\x11 \x15 \x1E\x1F \x7F \xB0\xB1\xB2\xDB \xE0\xE1\xE2 \x9B\x9C\x9D\n"
-    "\x1b[44m\x1b[12;1H" "0123456789012345678901234567890123456789012345678901234567890123456789012345678\xB3"
+    "\x1b[1;33mYellow\x1b[0m \x1b[33mbrown\x1b[0m \x1b[1;30mdark grey\x1b[0m \x1b[5;31;47mblinking "
+    "red\x1b[0m\n"
+    "\x01\x02\x03\x04\x05\x06 \x0E\x0F\x10\x11 \x15 \x1E\x1F \x7F \xB0\xB1\xB2\xDB \xE0\xE1\xE2 "
+    "\x9B\x9C\x9D\n"
+    "\x1b[44m\x1b[12;1H"
+    "0123456789012345678901234567890123456789012345678901234567890123456789012345678\xB3"
     "\x1b[25;1H\x1b[32mbottom row\x1b[25;75Hend\x1b[0m\x1b[5;1H";
 
 inline int runDemo() {
