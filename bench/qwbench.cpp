@@ -37,6 +37,7 @@
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 #include "shell/page_one.h"
+#include "tests/support/process_state.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -410,33 +411,8 @@ struct Pty {
             got = true;
         }
     }
-    long switches() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-        string line;
-        while (std::getline(in, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::strtol(line.c_str() + 24, nullptr, 10);
-        return -1;
-    }
-    // Blocked reading stdin (a read of fd 0 or a poll without a time limit).
-    bool blocked() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-        string first;
-        if (!(in >> first) || first == "running") return false;
-        const long nr = std::strtol(first.c_str(), nullptr, 10);
-        unsigned long long arg[3] = {};
-        for (auto& a : arg) {
-            string s;
-            in >> s;
-            a = std::strtoull(s.c_str(), nullptr, 16);
-        }
-        if (nr == SYS_read) return arg[0] == 0;
-#ifdef SYS_poll
-        if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
-#endif
-        if (nr == SYS_ppoll) return arg[2] == 0;
-        return false;
-    }
+    long switches() const { return voluntarySwitches(pid); }
+    bool blocked() const { return blockedOnKeyRead(pid); }
     // Types a key and waits until the program waits for the next one.
     void key(const string& bytes) {
         const long before = switches();

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_state.h"
+
 #include "tests/shell/stream_text.h"
 
 class StreamSession {
@@ -88,42 +90,13 @@ public:
     int exitStatus() const { return !running_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
 
 private:
-    long switches() const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::stol(line.substr(std::strlen("voluntary_ctxt_switches:")));
-        return -1;
-    }
-
-    // Blocked for a key: /proc/PID/syscall names the call and its arguments;
-    // a read of stdin, or a poll or select with no time limit, with nothing
-    // left in the pipe.
+    // Blocked for a key, with nothing left in the pipe.
     bool blockedOnKeyRead() const {
-        std::ifstream file("/proc/" + std::to_string(pid_) + "/syscall");
-        std::string first;
-        if (!(file >> first) || first == "running") return false;
-        const long nr = std::strtol(first.c_str(), nullptr, 10);
-        unsigned long long arg[6] = {};
-        for (auto& a : arg) {
-            std::string word;
-            if (!(file >> word)) return false;
-            a = std::strtoull(word.c_str(), nullptr, 16);
-        }
         int queued = 0;
         if (::ioctl(keys_, FIONREAD, &queued) != 0 || queued != 0) return false;
-        if (nr == SYS_read) return arg[0] == 0;
-#ifdef SYS_poll
-        if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
-#endif
-        if (nr == SYS_ppoll) return arg[2] == 0;
-#ifdef SYS_select
-        if (nr == SYS_select) return arg[4] == 0;
-#endif
-        if (nr == SYS_pselect6) return arg[4] == 0;
-        return false;
+        return ::blockedOnKeyRead(pid_);
     }
+    long switches() const { return voluntarySwitches(pid_); }
 
     void drain() {
         char buffer[65536];

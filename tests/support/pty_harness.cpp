@@ -1,5 +1,7 @@
 #include "tests/support/pty_harness.h"
 
+#include "tests/support/process_state.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -179,37 +181,11 @@ void PtyHarness::drain() {
 }
 
 long PtyHarness::voluntarySwitches() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-            return std::strtol(line.c_str() + 24, nullptr, 10);
-    return -1;
+    return ::voluntarySwitches(pid_);
 }
 
 bool PtyHarness::blockedOnKeyRead() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-    std::string first;
-    if (!(in >> first) || first == "running") return false;
-    const long nr = std::strtol(first.c_str(), nullptr, 10);
-    unsigned long long arg[6] = {};
-    for (auto& a : arg) {
-        std::string s;
-        if (!(in >> s)) return false;
-        a = std::strtoull(s.c_str(), nullptr, 16);
-    }
-    // A read of stdin, or a poll/select that waits without a time limit (the
-    // console's short wait after a lone ESC has one and does not count).
-    if (nr == SYS_read) return arg[0] == 0;
-#ifdef SYS_poll
-    if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
-#endif
-    if (nr == SYS_ppoll) return arg[2] == 0;
-#ifdef SYS_select
-    if (nr == SYS_select) return arg[4] == 0;
-#endif
-    if (nr == SYS_pselect6) return arg[4] == 0;
-    return false;
+    return ::blockedOnKeyRead(pid_);
 }
 
 bool PtyHarness::reap(bool block) {

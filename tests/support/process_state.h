@@ -1,0 +1,48 @@
+// What Linux shows of another process, for synchronising with it without
+// sleeping: whether it is blocked waiting for a key, and how often it has
+// blocked so far.
+#pragma once
+
+#include <sys/syscall.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+// The count of voluntary context switches: it grows each time the process
+// blocks anew. -1 when the process is gone.
+inline long voluntarySwitches(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::strtol(line.c_str() + 24, nullptr, 10);
+    return -1;
+}
+
+// Blocked for a key: /proc/PID/syscall names a read of stdin, or a poll or
+// select that waits without a time limit (the console's short wait after a
+// lone ESC has one and does not count).
+inline bool blockedOnKeyRead(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    if (!(in >> first) || first == "running") return false;
+    const long nr = std::strtol(first.c_str(), nullptr, 10);
+    unsigned long long arg[6] = {};
+    for (auto& a : arg) {
+        std::string word;
+        if (!(in >> word)) return false;
+        a = std::strtoull(word.c_str(), nullptr, 16);
+    }
+    if (nr == SYS_read) return arg[0] == 0;
+#ifdef SYS_poll
+    if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
+#endif
+    if (nr == SYS_ppoll) return arg[2] == 0;
+#ifdef SYS_select
+    if (nr == SYS_select) return arg[4] == 0;
+#endif
+    if (nr == SYS_pselect6) return arg[4] == 0;
+    return false;
+}
