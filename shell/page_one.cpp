@@ -5,9 +5,9 @@
 #include "console/console.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
-#include "issue/section_menu.h"
 #include "reader/notice.h"
 #include "shell/closing.h"
+#include "shell/section_menu.h"
 
 void readSwitches(int argc, const char* const* argv) {
     if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0) bareMode = true;

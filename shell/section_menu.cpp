@@ -1,4 +1,4 @@
-#include "issue/section_menu.h"
+#include "shell/section_menu.h"
 
 #include "console/console.h"
 #include "input/keys.h"

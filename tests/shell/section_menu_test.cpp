@@ -10,7 +10,7 @@
 #include "console/console_setup.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
-#include "issue/section_menu.h"
+#include "shell/section_menu.h"
 #include "tests/reader/reader_fixture.h"
 #include "tests/shell/stream_text.h"
 
