@@ -9,12 +9,15 @@ trap 'rm -rf "$work"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/quillwire_*.deb)
-dpkg-deb --info "$deb" | grep -q 'Package: quillwire'
+test "$(dpkg-deb --field "$deb" Package)" = quillwire
 dpkg-deb -x "$deb" "$work/root"
 
 test -x "$work/root/usr/bin/quillwire"
 test -s "$work/root/usr/share/man/man1/quillwire.1"
-man -l "$work/root/usr/share/man/man1/quillwire.1" 2>/dev/null | grep -q 'Bare mode'
+# Output goes to a file before it is searched: a grep -q on a pipe stops at its
+# match, the writer dies of SIGPIPE, and pipefail reports that as a failure.
+man -l "$work/root/usr/share/man/man1/quillwire.1" >"$work/manual.txt" 2>/dev/null
+grep -q 'Bare mode' "$work/manual.txt"
 
 # In bare mode with no keys the reader writes PageOne as a stream and ends with 0.
 "$work/root/usr/bin/quillwire" /0 </dev/null >"$work/pageone.ans"
