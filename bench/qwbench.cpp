@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "console/cp437.h"
 #include "console/painter.h"
 #include "input/help_popup.h"
