@@ -52,10 +52,6 @@ void installConsole(ConsoleParts parts) {
     current() = new Console{ScreenModel(), std::move(parts)};
 }
 
-bool consoleInstalled() {
-    return current() != nullptr;
-}
-
 bool consoleOwnsProcess() {
     return current() && current()->parts.ownsProcess;
 }

@@ -20,8 +20,7 @@ struct ConsoleParts {
 // Replaces the console, with a new screen model.
 void installConsole(ConsoleParts parts);
 
-// Whether a console is installed, and whether it is the process's own.
-bool consoleInstalled();
+// Whether the installed console is the process's own (openConsole's).
 bool consoleOwnsProcess();
 
 // The installed console's screen model.
