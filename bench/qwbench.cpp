@@ -29,9 +29,10 @@
 #include <string>
 #include <vector>
 
-#include "console/console_setup.h"
 #include "console/cp437.h"
+#include "console/memory_console.h"
 #include "console/painter.h"
+#include "console/pc_colors.h"
 #include "input/help_popup.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
@@ -256,9 +257,9 @@ const string& fullRepaint(const Frame& f, string& out) {
         for (int c = 0; c < SCREEN_COLS; ++c) {
             const Cell& cell = f.at(r, c);
             if (cell.attr != attr) {
-                static const int ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-                out += "\x1b[0;" + std::to_string((cell.attr & 8 ? 90 : 30) + ANSI[cell.attr & 7]) + ";" +
-                       std::to_string(40 + ANSI[(cell.attr >> 4) & 7]) + (cell.attr & 0x80 ? ";5m" : "m");
+                out += "\x1b[0;" + std::to_string((cell.attr & 8 ? 90 : 30) + ANSI_OF_PC[cell.attr & 7]) +
+                       ";" + std::to_string(40 + ANSI_OF_PC[(cell.attr >> 4) & 7]) +
+                       (cell.attr & 0x80 ? ";5m" : "m");
                 attr = cell.attr;
             }
             char buffer[4];

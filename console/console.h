@@ -1,7 +1,8 @@
 // The console the reader writes to and reads keys from: an 80x25 code-page-437
 // screen with an ANSI stream and conio-style text windows over one screen model.
-// Where the screen goes (a terminal, a plain stream, memory) is chosen once by
-// openConsole; the operations below are the same for all of them.
+// Where the screen goes (a ScreenOutput) and where keys come from (a
+// KeySource) are chosen once, by openConsole or openMemoryConsole; the
+// operations below are the same for all of them.
 #pragma once
 
 #include <cstddef>

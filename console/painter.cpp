@@ -5,114 +5,13 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "console/sequences.h"
 
 namespace {
-
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to
-// the ANSI order of SGR 30-37.
-constexpr int ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr unsigned PC_PALETTE[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 // A cursor move shorter than this many cells along a row is done by painting
 // the cells in between again, when they share the current colours.
 constexpr int MAX_REPAINT_GAP = 4;
-
-// The painter's bytes gathered in a fixed buffer and handed to the string in
-// large pieces: a page turn is a few thousand small writes.
-class Out {
-public:
-    explicit Out(std::string& target) : target_(target) {}
-    ~Out() { flush(); }
-    Out(const Out&) = delete;
-    Out& operator=(const Out&) = delete;
-    void put(char c) {
-        if (used_ == sizeof buffer_) flush();
-        buffer_[used_++] = c;
-    }
-    void put(const char* bytes, size_t count) {  // count is small: a glyph or a sequence
-        if (used_ + count > sizeof buffer_) flush();
-        std::memcpy(buffer_ + used_, bytes, count);
-        used_ += count;
-    }
-    void put(const char* text) { put(text, std::strlen(text)); }
-    // A glyph's UTF-8, from a table entry of four bytes: one fixed-size copy.
-    void putGlyph(const char (&four)[4], size_t count) {
-        if (used_ + 4 > sizeof buffer_) flush();
-        std::memcpy(buffer_ + used_, four, 4);
-        used_ += count;
-    }
-
-private:
-    void flush() {
-        target_.append(buffer_, used_);
-        used_ = 0;
-    }
-    std::string& target_;
-    char buffer_[4096];
-    size_t used_ = 0;
-};
-
-void appendNumber(Out& out, int n) {
-    char digits[12];
-    int k = 0;
-    do {
-        digits[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (k > 0) out.put(digits[--k]);
-}
-
-void appendColor(Out& out, int color, bool background, ColorStyle style) {
-    if (style == ColorStyle::direct24) {
-        const unsigned rgb = PC_PALETTE[color];
-        out.put(background ? "48;2;" : "38;2;");
-        appendNumber(out, static_cast<int>(rgb >> 16));
-        out.put(';');
-        appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
-        out.put(';');
-        appendNumber(out, static_cast<int>(rgb & 0xFF));
-        return;
-    }
-    int code = ANSI_OF_PC[color & 7];
-    if (background)
-        code += 40;
-    else
-        code += (color & 8) ? 90 : 30;
-    appendNumber(out, code);
-}
-
-// The SGR taking the terminal from the colours of `from` (-1: unknown) to `to`.
-void appendSgr(Out& out, int from, uint8_t to, ColorStyle style) {
-    const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
-    const bool blink = (to & 0x80) != 0;
-    out.put("\x1b[");
-    bool first = true;
-    auto sep = [&] {
-        if (!first) out.put(';');
-        first = false;
-    };
-    if (from < 0) {
-        out.put('0');
-        first = false;
-    }
-    if (from < 0 || (from & 0x0F) != fg) {
-        sep();
-        appendColor(out, fg, false, style);
-    }
-    if (from < 0 || ((from >> 4) & 0x07) != bg) {
-        sep();
-        appendColor(out, bg, true, style);
-    }
-    if (from < 0 ? blink : ((from & 0x80) != 0) != blink) {
-        sep();
-        out.put(blink ? "5" : "25");
-    }
-    out.put('m');
-}
 
 // The UTF-8 of every code-page-437 glyph, made once.
 struct GlyphTable {
@@ -133,24 +32,12 @@ inline void appendGlyph(Out& out, const GlyphTable& glyphs, uint8_t ch) {
     out.putGlyph(glyphs.bytes[ch], glyphs.length[ch]);
 }
 
-void appendMove(Out& out, int row, int col) {
-    out.put("\x1b[");
-    appendNumber(out, row + 1);
-    out.put(';');
-    appendNumber(out, col + 1);
-    out.put('H');
-}
-
 }  // namespace
 
 ColorStyle colorStyleFor(const char* colorterm) {
     if (colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0))
         return ColorStyle::direct24;
     return ColorStyle::basic16;
-}
-
-unsigned pcPaletteRgb(int color) {
-    return PC_PALETTE[color & 0x0F];
 }
 
 namespace {
@@ -170,11 +57,13 @@ void appendErase(Out& out, int count) {
     out.put('X');
 }
 
-// Appends the bytes that take a terminal showing `shown` (nullptr: each row
-// is first erased in `blank`'s colours, or painted whole where that does not
-// pay) to showing next; attr is the terminal's colours (-1: not known).
-void paintCells(Out& out, const Frame* shown, const Frame& next, const Cell& blank, int attr,
-                ColorStyle style) {
+// Appends the bytes that take a terminal showing `shown` to showing next;
+// attr is the terminal's colours (-1: not known). shown == nullptr: the
+// terminal shows `blank` everywhere if canvasBlank, else nothing known, and
+// each row is first erased in `blank`'s colours, or painted whole where that
+// does not pay.
+void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& next, const Cell& blank,
+                int attr, ColorStyle style) {
     const GlyphTable& glyphs = glyphTable();
     // Where the terminal's cursor stands (-1: not known, e.g. after the last
     // column, where terminals differ).
@@ -204,8 +93,8 @@ void paintCells(Out& out, const Frame* shown, const Frame& next, const Cell& bla
     };
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         // Without a known screen: the row erased, then what is not blank.
-        bool erased = false;
-        if (!shown) {
+        bool erased = canvasBlank;
+        if (!shown && !canvasBlank) {
             int blanks = 0;
             for (int c = 0; c < SCREEN_COLS; ++c) blanks += next.at(r, c) == blank;
             if (blanks >= MIN_ERASED_TAIL) {
@@ -288,19 +177,17 @@ void paintFrameInto(std::string& target, const Frame* previous, const Frame& nex
         // The way with fewer cells to paint; erasing the canvas row by row
         // costs about as much as painting two hundred more.
         if (counted.changed <= counted.notBlank + (wholeTerminal ? 0 : ROW_ERASES_COST)) {
-            paintCells(out, previous, next, blank, -1, style);
+            paintCells(out, previous, false, next, blank, -1, style);
             return;
         }
     }
     if (wholeTerminal) {
         appendSgr(out, -1, blank.attr, style);
         out.put("\x1b[2J");
-        static Frame cleared;  // kept: a page turn does not build a frame afresh
-        cleared.cells.fill(blank);
-        paintCells(out, &cleared, next, blank, blank.attr, style);
+        paintCells(out, nullptr, true, next, blank, blank.attr, style);
     } else {
         if (!previous) out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
-        paintCells(out, nullptr, next, blank, -1, style);
+        paintCells(out, nullptr, false, next, blank, -1, style);
     }
 }
 

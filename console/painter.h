@@ -5,17 +5,10 @@
 #include <string>
 
 #include "console/frame.h"
-
-enum class ColorStyle {
-    basic16,   // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
-    direct24,  // SGR 38;2 and 48;2 with the PC's palette
-};
+#include "console/sequences.h"
 
 // 24-bit when COLORTERM (the value given, may be null) says truecolor or 24bit.
 ColorStyle colorStyleFor(const char* colorterm);
-
-// The PC palette entry of a colour number 0-15 as 0xRRGGBB.
-unsigned pcPaletteRgb(int color);
 
 // previous == nullptr: nothing is known of the terminal; it is cleared and
 // the canvas painted. Otherwise the shorter of two ways is sent: the cells

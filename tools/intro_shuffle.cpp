@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/pc_colors.h"
+
 namespace {
 
-constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr size_t LINE_MIN = 247, LINE_MAX = 256;
 
 struct PictureCell {
@@ -71,7 +72,7 @@ void scatter(std::vector<PictureCell>& cells) {
 std::string colorSequence(int color) {
     std::string s = "\x1b[0;";
     if (color >= 8) s += "1;";
-    s += "3" + std::to_string(PC_TO_ANSI[color & 7]) + "m";
+    s += "3" + std::to_string(ANSI_OF_PC[color & 7]) + "m";
     return s;
 }
 

@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 
 namespace {
 
 constexpr int CELL_W = 8, CELL_H = 16;
-
-constexpr uint32_t PALETTE[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 using Glyph = std::array<uint8_t, CELL_H>;  // one byte a pixel row, high bit left
 
@@ -174,7 +170,7 @@ std::string renderPng(const Frame& frame, const std::string& path) {
     for (int row = 0; row < SCREEN_ROWS; ++row)
         for (int col = 0; col < SCREEN_COLS; ++col) {
             const Cell& cell = frame.at(row, col);
-            uint32_t fg = PALETTE[cell.attr & 0x0F], bg = PALETTE[(cell.attr >> 4) & 0x07];
+            uint32_t fg = PC_PALETTE[cell.attr & 0x0F], bg = PC_PALETTE[(cell.attr >> 4) & 0x07];
             const Glyph& g = font[cell.ch];
             for (int y = 0; y < CELL_H; ++y)
                 for (int x = 0; x < CELL_W; ++x) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "input/keys.h"
 #include "shell/page_one.h"
 #include "tools/png_render.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "console/screen_model.h"
 
 namespace {

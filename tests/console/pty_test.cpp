@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "tests/console/demo/demo_program.h"
 #include "tests/support/pty_harness.h"
 

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "console/screen_model.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"

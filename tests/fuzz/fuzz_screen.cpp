@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "console/painter.h"
 #include "console/screen_model.h"
 #include "tests/support/vt_screen.h"

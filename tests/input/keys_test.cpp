@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "input/help_popup.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"

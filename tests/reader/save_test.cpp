@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_setup.h"
+#include "console/memory_console.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/article.h"

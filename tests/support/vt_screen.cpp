@@ -6,6 +6,7 @@
 
 #include "console/cp437.h"
 #include "console/frame.h"
+#include "console/pc_colors.h"
 
 namespace {
 
@@ -125,19 +126,14 @@ namespace {
 
 // The PC colour numbers as the terminal's sixteen colours: blue is ANSI 4, red 1, ...
 int ansiIndexOf(int pc) {
-    static constexpr int ORDER[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return ORDER[pc & 7] + ((pc & 8) ? 8 : 0);
+    return ANSI_OF_PC[pc & 7] + ((pc & 8) ? 8 : 0);
 }
-
-constexpr unsigned PC_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                 0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 VtColor expectedColor(int pc, bool direct24) {
     VtColor c;
     if (direct24) {
         c.kind = VtColor::rgb;
-        c.value = PC_RGB[pc];
+        c.value = PC_PALETTE[pc];
     } else {
         c.kind = VtColor::indexed;
         c.index = ansiIndexOf(pc);

@@ -1,0 +1,122 @@
+#include "console/memory_console.h"
+
+#include <utility>
+
+#include "console/console_parts.h"
+#include "console/painted_output.h"
+#include "console/stream_output.h"
+
+namespace {
+
+// What the memory console's outputs sent, and the hook of its key reads:
+// kept here, where the test hooks read them.
+constexpr size_t MEMORY_OUT_RESERVE = 1024 * 1024;
+constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
+
+std::string& memoryOut() {
+    static std::string out;
+    return out;
+}
+
+std::function<void(int)>& keyReadHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// The screen stream, collected as stdout would receive it.
+class MemoryStream : public ScreenOutput {
+public:
+    MemoryStream() { windowBytes_.reserve(KEPT_BUFFER_RESERVE); }
+    void streamWritten(const char* text, size_t count) override {
+        forEachStreamPiece(text, count, [](const char* bytes, size_t n) { memoryOut().append(bytes, n); });
+    }
+    bool followsWindows() const override { return true; }
+    void windowChanged(const Frame& before, const ScreenModel& after) override {
+        windowChangeBytes(windowBytes_, before, after.frame(), after.streamAttr());
+        memoryOut() += windowBytes_;
+    }
+    void flush(const ScreenModel&) override {}
+
+private:
+    std::string windowBytes_;
+};
+
+// The bytes painted onto a terminal of exactly 80x25.
+class MemoryPainter : public ScreenOutput {
+public:
+    MemoryPainter() { bytes_.reserve(KEPT_BUFFER_RESERVE); }
+    void streamWritten(const char*, size_t) override {}
+    void flush(const ScreenModel& model) override {
+        state_.paint(bytes_, model, ColorStyle::basic16, true);
+        memoryOut() += bytes_;
+    }
+
+private:
+    PaintState state_;
+    std::string bytes_;
+};
+
+// Each burst let in when the program blocks with no key waiting.
+class MemoryKeys : public KeySource {
+public:
+    explicit MemoryKeys(std::vector<std::string> bursts) : bursts_(std::move(bursts)) {}
+
+    bool keyWaiting() override { return haveKey(); }
+
+    int readKey() override {
+        while (!haveKey()) {
+            ++blockCount_;
+            if (keyReadHook()) keyReadHook()(blockCount_);
+            if (nextBurst_ >= bursts_.size()) throw ProgramEnded{};
+            keys_ = bursts_[nextBurst_++];
+            keyPos_ = 0;
+        }
+        return static_cast<unsigned char>(keys_[keyPos_++]);
+    }
+
+private:
+    bool haveKey() {
+        if (keyPos_ < keys_.size()) return true;
+        keys_.clear();
+        keyPos_ = 0;
+        return false;
+    }
+
+    std::vector<std::string> bursts_;
+    size_t nextBurst_ = 0;
+    std::string keys_;
+    size_t keyPos_ = 0;
+    int blockCount_ = 0;
+};
+
+void endProgram() {
+    throw ProgramEnded{};
+}
+
+}  // namespace
+
+void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
+    memoryOut().clear();
+    memoryOut().reserve(MEMORY_OUT_RESERVE);
+    keyReadHook() = nullptr;
+    ConsoleParts parts;
+    if (streamOutput)
+        parts.output = std::make_unique<MemoryStream>();
+    else
+        parts.output = std::make_unique<MemoryPainter>();
+    parts.keys = std::make_unique<MemoryKeys>(std::move(keyBursts));
+    parts.endProgram = endProgram;
+    installConsole(std::move(parts));
+}
+
+const ScreenModel& consoleModel() {
+    return installedModel();
+}
+
+std::string consoleOutput() {
+    return memoryOut();
+}
+
+void setKeyReadHook(std::function<void(int)> hook) {
+    keyReadHook() = std::move(hook);
+}

@@ -1,0 +1,68 @@
+#include "console/painted_output.h"
+
+#include <unistd.h>
+
+#include "console/terminal.h"
+
+void PaintState::paint(std::string& bytes, const ScreenModel& model, ColorStyle style, bool wholeTerminal) {
+    const Frame& next = model.frame();
+    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, style, wholeTerminal);
+    if (model.bellCount() != bellsSent_) {
+        bellsSent_ = model.bellCount();
+        bytes += '\a';
+    }
+    painted_ = next;
+    havePainted_ = true;
+}
+
+namespace {
+
+// Made large enough at the start for any Screen, so that painting allocates nothing.
+constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
+
+class TerminalPainter : public ScreenOutput {
+public:
+    explicit TerminalPainter(ColorStyle style) : style_(style) { bytes_.reserve(PAINT_BUFFER_RESERVE); }
+
+    void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
+
+    void flush(const ScreenModel& model) override {
+        int rows = SCREEN_ROWS, cols = SCREEN_COLS;
+        const bool known = terminal::windowSize(rows, cols);
+        if (known && (rows < SCREEN_ROWS || cols < SCREEN_COLS)) {
+            if (!noticeShown_ || rows != noticeRows_ || cols != noticeCols_) {
+                bytes_ = smallTerminalNotice(rows, cols);
+                terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
+            }
+            noticeShown_ = true;
+            noticeRows_ = rows;
+            noticeCols_ = cols;
+            state_.forget();
+            return;
+        }
+        noticeShown_ = false;
+        state_.paint(bytes_, model, style_, known && rows == SCREEN_ROWS && cols == SCREEN_COLS);
+        const Frame& next = model.frame();
+        terminal::setExitCursor(next.cursorRow, next.cursorCol);
+        if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
+    }
+
+    void redraw(const ScreenModel& model) override {
+        state_.forget();
+        noticeShown_ = false;
+        flush(model);
+    }
+
+private:
+    ColorStyle style_;
+    PaintState state_;
+    std::string bytes_;  // kept: painting needs no free store once it has grown
+    bool noticeShown_ = false;
+    int noticeRows_ = -1, noticeCols_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenOutput> makeTerminalPainter(ColorStyle style) {
+    return std::make_unique<TerminalPainter>(style);
+}

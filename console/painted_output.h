@@ -1,0 +1,31 @@
+// The screen model painted onto a terminal: what was painted last, and the
+// bytes that bring the terminal to the model's frame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/frame.h"
+#include "console/painter.h"
+#include "console/screen_model.h"
+#include "console/screen_output.h"
+
+// What a terminal has been painted with so far. One per painted output.
+class PaintState {
+public:
+    // Into bytes (replacing what they held): the paint that shows the model's
+    // frame, and a bell for each bell rung since; then taken as painted.
+    void paint(std::string& bytes, const ScreenModel& model, ColorStyle style, bool wholeTerminal);
+
+    // The terminal's contents are unknown: the next paint starts afresh.
+    void forget() { havePainted_ = false; }
+
+private:
+    bool havePainted_ = false;
+    Frame painted_;
+    int bellsSent_ = 0;
+};
+
+// stdout is a terminal; the small-terminal notice stands in for the canvas
+// while it is smaller than 80x25.
+std::unique_ptr<ScreenOutput> makeTerminalPainter(ColorStyle style);

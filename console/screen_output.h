@@ -1,0 +1,28 @@
+// Where the screen goes: one implementation a mode (painted onto a terminal,
+// the stream itself, memory). The console applies everything to its screen
+// model first, then tells the output.
+#pragma once
+
+#include <cstddef>
+
+#include "console/frame.h"
+#include "console/screen_model.h"
+
+class ScreenOutput {
+public:
+    virtual ~ScreenOutput() = default;
+
+    // Screen stream bytes as the program wrote them; the model already holds them.
+    virtual void streamWritten(const char* text, size_t count) = 0;
+
+    // True: window operations are passed on to windowChanged with the frame
+    // before them (an output painted from the model needs neither).
+    virtual bool followsWindows() const { return false; }
+    virtual void windowChanged(const Frame& /*before*/, const ScreenModel& /*after*/) {}
+
+    // Everything so far out: before a key read blocks, and as the program ends.
+    virtual void flush(const ScreenModel& model) = 0;
+
+    // The terminal's contents are no longer known (resized, resumed after a stop).
+    virtual void redraw(const ScreenModel& /*model*/) {}
+};

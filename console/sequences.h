@@ -1,0 +1,73 @@
+// The terminal sequences the painter and stream output are written in: a
+// buffered byte writer, numbers, cursor moves and SGR colours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+enum class ColorStyle {
+    basic16,   // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
+    direct24,  // SGR 38;2 and 48;2 with the PC's palette
+};
+
+// Bytes gathered in a fixed buffer and handed to the string in
+// large pieces: a page turn is a few thousand small writes.
+class Out {
+public:
+    explicit Out(std::string& target) : target_(target) {}
+    ~Out() { flush(); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    void put(char c) {
+        if (used_ == sizeof buffer_) flush();
+        buffer_[used_++] = c;
+    }
+    void put(const char* bytes, size_t count) {  // count is small: a glyph or a sequence
+        if (used_ + count > sizeof buffer_) flush();
+        std::memcpy(buffer_ + used_, bytes, count);
+        used_ += count;
+    }
+    void put(const char* text) { put(text, std::strlen(text)); }
+    // A glyph's UTF-8, from a table entry of four bytes: one fixed-size copy.
+    void putGlyph(const char (&four)[4], size_t count) {
+        if (used_ + 4 > sizeof buffer_) flush();
+        std::memcpy(buffer_ + used_, four, 4);
+        used_ += count;
+    }
+
+private:
+    void flush() {
+        target_.append(buffer_, used_);
+        used_ = 0;
+    }
+    std::string& target_;
+    char buffer_[4096];
+    size_t used_ = 0;
+};
+
+inline void appendNumber(Out& out, int n) {
+    char digits[12];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (k > 0) out.put(digits[--k]);
+}
+
+inline void appendMove(Out& out, int row, int col) {
+    out.put("\x1b[");
+    appendNumber(out, row + 1);
+    out.put(';');
+    appendNumber(out, col + 1);
+    out.put('H');
+}
+
+// The SGR taking a terminal from the colours of `from` (-1: unknown) to `to`.
+void appendSgr(Out& out, int from, uint8_t to, ColorStyle style);
+
+// An SGR of the screen stream's own subset (bold for bright, 30-37 and 40-47)
+// that gives exactly this attribute, whatever the colours were.
+void appendStreamSgr(Out& out, uint8_t attr);

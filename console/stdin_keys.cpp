@@ -1,0 +1,102 @@
+#include "console/stdin_keys.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/console_parts.h"
+#include "console/key_decoder.h"
+#include "console/terminal.h"
+
+namespace {
+
+// How long a lone ESC waits for the rest of a sequence.
+constexpr int ESC_WAIT_MS = 50;
+
+// Key bytes in DOS form already: taken as they are, never a partial key.
+struct DosKeyBytes {
+    void feed(const char* bytes, size_t count, std::string& out) { out.append(bytes, count); }
+    bool pending() const { return false; }
+    void timeout(std::string&) {}
+};
+
+// Translate turns the bytes read into keys: feed, pending (a key begun but
+// not finished, such as a lone ESC) and timeout (the pending bytes taken as
+// keys), as the key decoder has them.
+template <class Translate>
+class StdinKeys : public KeySource {
+public:
+    bool keyWaiting() override {
+        if (haveKey()) return true;
+        if (inputEnded_) return false;
+        if (translate_.pending()) return true;
+        for (;;) {
+            const terminal::Wait w = terminal::waitForInput(0);
+            if (w == terminal::Wait::timeout) return false;
+            if (w == terminal::Wait::event) {
+                handleEvents();
+                continue;
+            }
+            readMore();
+            return haveKey() || translate_.pending();
+        }
+    }
+
+    int readKey() override {
+        while (!haveKey()) {
+            // End of input or a hang-up: a reader without a keyboard is done,
+            // once what was written is out.
+            if (inputEnded_) {
+                if (translate_.pending()) {
+                    translate_.timeout(keys_);  // a lone ESC typed last is still a key
+                    continue;
+                }
+                quitProgram();
+            }
+            const bool escWait = translate_.pending();
+            const terminal::Wait w = terminal::waitForInput(escWait ? ESC_WAIT_MS : -1);
+            if (w == terminal::Wait::input)
+                readMore();
+            else if (w == terminal::Wait::event)
+                handleEvents();
+            else if (escWait)
+                translate_.timeout(keys_);
+        }
+        return static_cast<unsigned char>(keys_[keyPos_++]);
+    }
+
+private:
+    bool haveKey() {
+        if (keyPos_ < keys_.size()) return true;
+        keys_.clear();
+        keyPos_ = 0;
+        return false;
+    }
+
+    void readMore() {
+        char buffer[4096];
+        const size_t n = terminal::readInput(buffer, sizeof buffer);
+        if (n == 0) inputEnded_ = true;
+        translate_.feed(buffer, n, keys_);
+    }
+
+    static void handleEvents() {
+        const unsigned events = terminal::takeEvents();
+        if (events & terminal::EVENT_RESUMED) terminal::retake();
+        if (events != 0) redrawConsole();
+    }
+
+    Translate translate_;
+    std::string keys_;  // key bytes waiting, in DOS form
+    size_t keyPos_ = 0;
+    bool inputEnded_ = false;  // end of input or a hang-up has been read
+};
+
+}  // namespace
+
+std::unique_ptr<KeySource> makeDecodedStdinKeys() {
+    return std::make_unique<StdinKeys<KeyDecoder>>();
+}
+
+std::unique_ptr<KeySource> makeDosStdinKeys() {
+    return std::make_unique<StdinKeys<DosKeyBytes>>();
+}

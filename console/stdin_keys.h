@@ -1,0 +1,12 @@
+// Keys read from stdin, waiting on it with the terminal session (which also
+// reports resizes and stops): decoded from a terminal's sequences, or taken as
+// they come when stdin already carries key bytes in DOS form (a pipe, a file).
+// End of input or a hang-up ends the program once what was written is out.
+#pragma once
+
+#include <memory>
+
+#include "console/key_source.h"
+
+std::unique_ptr<KeySource> makeDecodedStdinKeys();
+std::unique_ptr<KeySource> makeDosStdinKeys();

@@ -1,0 +1,95 @@
+#include "console/stream_output.h"
+
+#include <unistd.h>
+
+#include "console/sequences.h"
+#include "console/terminal.h"
+
+namespace {
+
+// Bytes a console reading the stream would take as controls, not glyphs: a
+// cell holding one cannot be sent as itself and is left out.
+bool streamCarries(uint8_t ch) {
+    return ch != '\n' && ch != '\r' && ch != 0x1b;
+}
+
+// Stream output is written out at the latest when this much is pending.
+constexpr size_t STREAM_CHUNK = 1 << 16;
+// Made large enough at the start for any Screen of the issue, so that
+// reading allocates nothing.
+constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
+
+class StdoutStream : public ScreenOutput {
+public:
+    StdoutStream() {
+        for (std::string* s : {&pending_, &writing_, &windowBytes_}) s->reserve(KEPT_BUFFER_RESERVE);
+    }
+
+    void streamWritten(const char* text, size_t count) override {
+        forEachStreamPiece(text, count, [this](const char* bytes, size_t n) { emit(bytes, n); });
+    }
+
+    bool followsWindows() const override { return true; }
+
+    void windowChanged(const Frame& before, const ScreenModel& after) override {
+        windowChangeBytes(windowBytes_, before, after.frame(), after.streamAttr());
+        emit(windowBytes_.data(), windowBytes_.size());
+    }
+
+    void flush(const ScreenModel&) override { writeOut(); }
+
+private:
+    void emit(const char* bytes, size_t count) {
+        pending_.append(bytes, count);
+        if (pending_.size() >= STREAM_CHUNK) writeOut();
+    }
+
+    void writeOut() {
+        if (pending_.empty()) return;
+        // Taken out of pending first: a failed write ends the process, whose
+        // exit processing flushes again.
+        writing_.swap(pending_);
+        terminal::writeAll(STDOUT_FILENO, writing_.data(), writing_.size());
+        writing_.clear();
+    }
+
+    // Kept from one flush to the next, so that reading needs no free store
+    // once they have grown: bytes pending, being written, and a window
+    // operation's bytes.
+    std::string pending_, writing_, windowBytes_;
+};
+
+}  // namespace
+
+void windowChangeBytes(std::string& target, const Frame& before, const Frame& after, uint8_t streamAttr) {
+    target.clear();
+    Out out(target);
+    int row = before.cursorRow, col = before.cursorCol;  // where the far console stands
+    uint8_t attr = streamAttr;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        for (int k = 0; k < SCREEN_COLS; ++k) {
+            const Cell& cell = after.at(r, k);
+            if (cell == before.at(r, k) || !streamCarries(cell.ch)) continue;
+            // A glyph in the last cell would scroll the far console.
+            if (r == SCREEN_ROWS - 1 && k == SCREEN_COLS - 1) continue;
+            if (r != row || k != col) appendMove(out, r, k);
+            if (cell.attr != attr) {
+                appendStreamSgr(out, cell.attr);
+                attr = cell.attr;
+            }
+            out.put(static_cast<char>(cell.ch));
+            row = r;
+            col = k + 1;
+            if (col == SCREEN_COLS) {  // the glyph in column 80 wraps at once
+                col = 0;
+                ++row;
+            }
+        }
+    }
+    if (attr != streamAttr) appendStreamSgr(out, streamAttr);
+    if (row != after.cursorRow || col != after.cursorCol) appendMove(out, after.cursorRow, after.cursorCol);
+}
+
+std::unique_ptr<ScreenOutput> makeStdoutStream() {
+    return std::make_unique<StdoutStream>();
+}
