@@ -4,7 +4,10 @@
 // Fixed size and allocation-free, since it sits on the screen path.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "console/key_codes.h"
 
 constexpr int CSI_MAX_PARAMS = 16;         // further parameters are counted, not kept
 constexpr int CSI_MAX_PARAM_VALUE = 9999;  // larger numbers stop here
@@ -33,14 +36,56 @@ public:
         brokenOff,  // a control byte ended the sequence unfinished; push it again
     };
 
-    Step push(uint8_t byte);
+    // Inline: the screen stream pushes every byte of a sequence through here.
+    Step push(uint8_t byte) {
+        switch (state_) {
+            case State::ground:
+                if (byte != KEY_ESC) return Step::text;
+                state_ = State::escape;
+                return Step::more;
+            case State::escape:
+                state_ = byte == '[' ? State::csi : State::ground;
+                if (byte != '[') return Step::dropped;
+                seq_ = {};
+                return Step::more;
+            case State::csi:
+                return csiByte(byte);
+        }
+        return Step::text;
+    }
     const CsiSequence& sequence() const { return seq_; }
     bool inSequence() const { return state_ != State::ground; }
 
 private:
     enum class State { ground, escape, csi };
 
-    void parameterDigit(int digit);
+    Step csiByte(uint8_t byte) {
+        if (byte >= '0' && byte <= '9') {
+            parameterDigit(byte - '0');
+        } else if (byte == ';') {
+            if (seq_.count == 0) seq_.count = 1;
+            if (seq_.count <= CSI_MAX_PARAMS) ++seq_.count;
+        } else if (byte >= 0x20 && byte <= 0x3F) {
+            seq_.foreign = true;
+        } else if (byte >= 0x40 && byte <= 0x7E) {
+            seq_.final = byte;
+            state_ = State::ground;
+            return Step::sequence;
+        } else {
+            state_ = State::ground;
+            return Step::brokenOff;
+        }
+        return Step::more;
+    }
+
+    void parameterDigit(int digit) {
+        if (seq_.count == 0) seq_.count = 1;
+        if (seq_.count > CSI_MAX_PARAMS) return;
+        int& value = seq_.values[seq_.count - 1];
+        value = value * 10 + digit;
+        if (value > CSI_MAX_PARAM_VALUE) value = CSI_MAX_PARAM_VALUE;
+        seq_.given[seq_.count - 1] = true;
+    }
 
     State state_ = State::ground;
     CsiSequence seq_ = {};
@@ -77,4 +122,13 @@ inline constexpr CsiFinal CSI_FINALS[] = {
     {'m', CsiOp::setAttributes},   // SGR: colours, bright, blink
 };
 
-CsiOp csiOp(uint8_t final);
+// The rows as a lookup by final byte.
+inline constexpr auto CSI_OPS = [] {
+    std::array<CsiOp, 128> ops{};
+    for (const CsiFinal& row : CSI_FINALS) ops[row.final] = row.op;
+    return ops;
+}();
+
+inline CsiOp csiOp(uint8_t final) {
+    return final < CSI_OPS.size() ? CSI_OPS[final] : CsiOp::unknown;
+}
