@@ -99,7 +99,11 @@ namespace {
 using std::string;
 using std::vector;
 
-const string F1("\0\x3b", 2), F2("\0\x3c", 2);
+string extended(uint8_t scan) {
+    return {static_cast<char>(KEY_EXTENDED), static_cast<char>(scan)};
+}
+
+const string F1 = extended(SCAN_F1), F2 = extended(SCAN_F2);
 
 // ---- the tour ----
 

@@ -3,221 +3,194 @@
 // modifier parameters read as the same key.
 #include "console/key_decoder.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 
 namespace {
 
-// Past this many bytes a sequence is given up on.
-constexpr int MAX_SEQUENCE = 32;
+constexpr int F1 = extendedKey(SCAN_F1), F2 = extendedKey(SCAN_F2), F3 = extendedKey(SCAN_F3),
+              F4 = extendedKey(SCAN_F4), F5 = extendedKey(SCAN_F5), F6 = extendedKey(SCAN_F6),
+              F7 = extendedKey(SCAN_F7), F8 = extendedKey(SCAN_F8), F9 = extendedKey(SCAN_F9),
+              F10 = extendedKey(SCAN_F10), F11 = extendedKey(SCAN_F11), F12 = extendedKey(SCAN_F12),
+              HOME = extendedKey(SCAN_HOME), END = extendedKey(SCAN_END), PGUP = extendedKey(SCAN_PGUP),
+              PGDN = extendedKey(SCAN_PGDN), INS = extendedKey(SCAN_INSERT), DEL = extendedKey(SCAN_DELETE),
+              UP = extendedKey(SCAN_UP), DOWN = extendedKey(SCAN_DOWN), LEFT = extendedKey(SCAN_LEFT),
+              RIGHT = extendedKey(SCAN_RIGHT);
 
-void extended(std::string& out, uint8_t scan) {
-    out += '\0';
-    out += static_cast<char>(scan);
+// Sorted by bytes. Modified keys (ESC [ 1 ; 5 A, ESC [ 5 ^) are looked up with
+// their modifiers dropped, so each key needs one row.
+constexpr KeySequence KEYS[] = {
+    {"\x1b"
+     "1",
+     F1},  // Alt-1 and Alt-2 stand in for F1 and F2 where the terminal keeps those
+    {"\x1b"
+     "2",
+     F2},
+    {"\x1bOA", UP},  // application cursor keys
+    {"\x1bOB", DOWN},
+    {"\x1bOC", RIGHT},
+    {"\x1bOD", LEFT},
+    {"\x1bOF", END},
+    {"\x1bOH", HOME},
+    {"\x1bOM", KEY_ENTER},  // the keypad in application mode
+    {"\x1bOP", F1},         // VT100 PF1-PF4
+    {"\x1bOQ", F2},
+    {"\x1bOR", F3},
+    {"\x1bOS", F4},
+    {"\x1bOa", UP},  // rxvt: Ctrl with a cursor key
+    {"\x1bOb", DOWN},
+    {"\x1bOc", RIGHT},
+    {"\x1bOd", LEFT},
+    {"\x1bOj", '*'},  // the keypad in application mode
+    {"\x1bOk", '+'},
+    {"\x1bOl", ','},
+    {"\x1bOm", '-'},
+    {"\x1bOn", '.'},
+    {"\x1bOo", '/'},
+    {"\x1bOp", '0'},
+    {"\x1bOq", '1'},
+    {"\x1bOr", '2'},
+    {"\x1bOs", '3'},
+    {"\x1bOt", '4'},
+    {"\x1bOu", '5'},
+    {"\x1bOv", '6'},
+    {"\x1bOw", '7'},
+    {"\x1bOx", '8'},
+    {"\x1bOy", '9'},
+    {"\x1b[11~", F1},  // rxvt, VT220 F1-F5
+    {"\x1b[12~", F2},
+    {"\x1b[13~", F3},
+    {"\x1b[14~", F4},
+    {"\x1b[15~", F5},
+    {"\x1b[17~", F6},
+    {"\x1b[18~", F7},
+    {"\x1b[19~", F8},
+    {"\x1b[1~", HOME},  // VT220, screen, tmux
+    {"\x1b[20~", F9},
+    {"\x1b[21~", F10},
+    {"\x1b[23~", F11},
+    {"\x1b[24~", F12},
+    {"\x1b[2~", INS},
+    {"\x1b[3~", DEL},
+    {"\x1b[4~", END},
+    {"\x1b[5~", PGUP},
+    {"\x1b[6~", PGDN},
+    {"\x1b[7~", HOME},  // rxvt
+    {"\x1b[8~", END},
+    {"\x1b[A", UP},  // normal cursor keys
+    {"\x1b[B", DOWN},
+    {"\x1b[C", RIGHT},
+    {"\x1b[D", LEFT},
+    {"\x1b[F", END},
+    {"\x1b[H", HOME},
+    {"\x1b[P", F1},  // xterm's F1-F4 with a modifier
+    {"\x1b[Q", F2},
+    {"\x1b[R", F3},
+    {"\x1b[S", F4},
+    {"\x1b[[A", F1},  // the Linux console's F1-F5
+    {"\x1b[[B", F2},
+    {"\x1b[[C", F3},
+    {"\x1b[[D", F4},
+    {"\x1b[[E", F5},
+    {"\x1b[a", UP},  // rxvt: Shift with a cursor key
+    {"\x1b[b", DOWN},
+    {"\x1b[c", RIGHT},
+    {"\x1b[d", LEFT},
+};
+
+constexpr bool byBytes(const KeySequence& a, const KeySequence& b) {
+    return a.bytes < b.bytes;
+}
+static_assert(std::is_sorted(std::begin(KEYS), std::end(KEYS), byBytes));
+
+constexpr int NO_KEY = -1;
+constexpr int UNKNOWN = extendedKey(SCAN_UNKNOWN);
+
+template <typename Rows>
+int lookUp(const Rows& rows, std::string_view bytes) {
+    auto row = std::lower_bound(std::begin(rows), std::end(rows), bytes,
+                                [](const auto& r, std::string_view b) { return r.bytes < b; });
+    return row != std::end(rows) && row->bytes == bytes ? row->key : NO_KEY;
+}
+
+void emit(std::string& out, int key) {
+    if (key >= 0x100) out += static_cast<char>(KEY_EXTENDED);
+    out += static_cast<char>(key & 0xFF);
+}
+
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
 }
 
 // The first number of a parameter string ("15;5" gives 15); -1 if none.
-int firstNumber(const std::string& params) {
+int firstNumber(std::string_view params) {
     int n = -1;
     for (char ch : params) {
-        if (ch < '0' || ch > '9') break;
+        if (!isDigit(ch)) break;
         n = (n < 0 ? 0 : n * 10) + (ch - '0');
         if (n > 9999) return -1;
     }
     return n;
 }
 
-// Finals shared by CSI and SS3: cursor keys, Home, End, F1-F4.
-int letterKey(uint8_t final) {
-    switch (final) {
-        case 'A':
-        case 'a':
-            return KEYSCAN_UP;  // rxvt: lower case with Shift
-        case 'B':
-        case 'b':
-            return KEYSCAN_DOWN;
-        case 'C':
-        case 'c':
-            return KEYSCAN_RIGHT;
-        case 'D':
-        case 'd':
-            return KEYSCAN_LEFT;
-        case 'H':
-            return KEYSCAN_HOME;
-        case 'F':
-            return KEYSCAN_END;
-        case 'P':
-            return KEYSCAN_F1;
-        case 'Q':
-            return KEYSCAN_F1 + 1;
-        case 'R':
-            return KEYSCAN_F1 + 2;
-        case 'S':
-            return KEYSCAN_F1 + 3;
-        default:
-            return -1;
-    }
-}
-
-// VT220-style ESC [ n ~ (rxvt ends with ^, $ or @ for Ctrl, Shift, both).
-int tildeKey(int n) {
-    switch (n) {
-        case 1:
-        case 7:
-            return KEYSCAN_HOME;  // VT220, screen, tmux; rxvt
-        case 2:
-            return KEYSCAN_INSERT;
-        case 3:
-            return KEYSCAN_DELETE;
-        case 4:
-        case 8:
-            return KEYSCAN_END;
-        case 5:
-            return KEYSCAN_PGUP;
-        case 6:
-            return KEYSCAN_PGDN;
-        case 11:
-        case 12:
-        case 13:
-        case 14:
-        case 15:
-            return KEYSCAN_F1 + (n - 11);  // F1-F5
-        case 17:
-        case 18:
-        case 19:
-        case 20:
-        case 21:
-            return KEYSCAN_F1 + 5 + (n - 17);  // F6-F10
-        case 23:
-            return KEYSCAN_F11;
-        case 24:
-            return KEYSCAN_F12;
-        default:
-            return -1;
-    }
+// A table row's key: a key byte or an extended key, and never a zero byte.
+bool validKey(int key) {
+    return (key > 0 && key < 0x100) || (key > 0x100 && key <= 0x1FF);
 }
 
 }  // namespace
 
-void KeyDecoder::startEscape() {
-    state_ = State::escape;
-    params_.clear();
-    length_ = 1;
+KeyDecoder::KeyDecoder(std::span<const KeySequence> extra) {
+    for (const KeySequence& row : extra)
+        if (row.bytes.size() >= 2 && row.bytes.size() <= MAX_KEY_SEQUENCE &&
+            static_cast<uint8_t>(row.bytes[0]) == KEY_ESC && validKey(row.key))
+            extra_.push_back(Row{std::string(row.bytes), row.key});
+    std::stable_sort(extra_.begin(), extra_.end(),
+                     [](const Row& a, const Row& b) { return a.bytes < b.bytes; });
 }
 
 void KeyDecoder::feed(uint8_t byte, std::string& out) {
     switch (state_) {
         case State::ground:
-            ground(byte, out);
-            return;
-
+            return ground(byte, out);
         case State::escape:
-            if (byte == '[') {
-                state_ = State::csi;
-                ++length_;
-            } else if (byte == 'O') {
-                state_ = State::ss3;
-                ++length_;
-            } else if (byte == 0x1b) {
-                state_ = State::escapeEscape;
-                ++length_;
-            } else if (byte == '1' || byte == '2') {
-                // Alt-1 and Alt-2 stand in for F1 and F2 where the terminal keeps those.
-                state_ = State::ground;
-                extended(out, byte == '1' ? KEYSCAN_F1 : KEYSCAN_F1 + 1);
-            } else if (byte >= 0x20 && byte < 0x7f) {
-                state_ = State::ground;  // Alt with another key: nothing acts on it
-                extended(out, KEYSCAN_UNKNOWN);
-            } else {
-                state_ = State::ground;  // the ESC key, then whatever came next
-                out += '\x1b';
-                ground(byte, out);
-            }
-            return;
-
+            return escape(byte, out);
         case State::escapeEscape:
-            if (byte == '[' || byte == 'O') {
-                // Alt with a cursor or function key (rxvt): the same key.
-                state_ = byte == '[' ? State::csi : State::ss3;
-                ++length_;
-            } else {
-                out += '\x1b';
-                startEscape();
-                feed(byte, out);
-            }
-            return;
-
+            return escapeEscape(byte, out);
         case State::csi:
-            if (length_ == 2 && byte == '[') {  // Linux console F1-F5: ESC [ [ A..E
-                state_ = State::csiLinux;
-                ++length_;
-                return;
-            }
-            [[fallthrough]];
-        case State::ss3:
-            // rxvt ends Shift keys with '$'; no key sends it as an intermediate.
-            if (byte >= 0x20 && byte <= 0x3f && !(byte == '$' && state_ == State::csi)) {
-                if (++length_ > MAX_SEQUENCE) {
-                    state_ = State::ground;
-                    extended(out, KEYSCAN_UNKNOWN);
-                    return;
-                }
-                params_ += static_cast<char>(byte);
-                return;
-            }
-            if (byte >= 0x20 && byte <= 0x7e) {
-                const State was = state_;
-                state_ = State::ground;
-                if (was == State::csi)
-                    finishCsi(byte, out);
-                else
-                    finishSs3(byte, out);
-                return;
-            }
-            // A control byte inside a sequence: the sequence is broken off.
-            state_ = State::ground;
-            extended(out, KEYSCAN_UNKNOWN);
-            ground(byte, out);
-            return;
-
+            return csi(byte, out);
         case State::csiLinux:
-            state_ = State::ground;
-            if (byte >= 'A' && byte <= 'E')
-                extended(out, static_cast<uint8_t>(KEYSCAN_F1 + (byte - 'A')));
-            else if (byte >= 0x40 && byte <= 0x7e)
-                extended(out, KEYSCAN_UNKNOWN);
-            else {
-                extended(out, KEYSCAN_UNKNOWN);
-                ground(byte, out);
-            }
-            return;
-
+            return csiLinux(byte, out);
+        case State::ss3:
+            return ss3(byte, out);
         case State::utf8:
-            if ((byte & 0xC0) != 0x80) {  // not a continuation: the character is dropped
-                state_ = State::ground;
-                ground(byte, out);
-                return;
-            }
-            codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
-            if (--utf8Left_ > 0) return;
-            state_ = State::ground;
-            if (codePoint_ < utf8Min_ || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF) ||
-                codePoint_ > 0x10FFFF)
-                return;
-            {
-                const int pc = unicodeToCp437(codePoint_);
-                if (pc > 0) out += static_cast<char>(pc);
-            }
-            return;
+            return utf8(byte, out);
     }
 }
 
+void KeyDecoder::startEscape() {
+    state_ = State::escape;
+    seq_[0] = static_cast<char>(KEY_ESC);
+    seqLength_ = 1;
+    length_ = 1;
+}
+
+// One more byte of the sequence's introducer, and the state it leads to.
+void KeyDecoder::enter(State state, uint8_t byte) {
+    state_ = state;
+    seq_[seqLength_++] = static_cast<char>(byte);
+    paramStart_ = seqLength_;
+    ++length_;
+}
+
 void KeyDecoder::ground(uint8_t byte, std::string& out) {
-    if (byte == 0x1b) {
+    if (byte == KEY_ESC) {
         startEscape();
-    } else if (byte == 0x7f || byte == 0x08) {
-        out += '\x08';
+    } else if (byte == KEY_DEL || byte == KEY_BACKSPACE) {
+        out += static_cast<char>(KEY_BACKSPACE);
     } else if (byte == 0x00) {
-        extended(out, KEYSCAN_CTRL_AT);  // never a loose zero byte
+        emit(out, extendedKey(SCAN_CTRL_AT));  // never a loose zero byte
     } else if (byte < 0x80) {
         out += static_cast<char>(byte);
     } else if (byte >= 0xC2 && byte <= 0xDF) {
@@ -230,32 +203,127 @@ void KeyDecoder::ground(uint8_t byte, std::string& out) {
     // Anything else above 0x7F is not UTF-8 and is dropped.
 }
 
-void KeyDecoder::finishCsi(uint8_t final, std::string& out) {
-    const bool plainParams = params_.empty() || (params_[0] >= '0' && params_[0] <= '9') || params_[0] == ';';
-    int key = -1;
-    if (plainParams) {
-        if (final == '~' || final == '^' || final == '$' || final == '@')
-            key = tildeKey(firstNumber(params_));
-        else
-            key = letterKey(final);
+void KeyDecoder::escape(uint8_t byte, std::string& out) {
+    if (byte == '[') {
+        enter(State::csi, byte);
+    } else if (byte == 'O') {
+        enter(State::ss3, byte);
+    } else if (byte == KEY_ESC) {
+        state_ = State::escapeEscape;
+        ++length_;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+        state_ = State::ground;  // Alt with a key: a row, or nothing acts on it
+        seq_[seqLength_++] = static_cast<char>(byte);
+        const int key = find({seq_, static_cast<size_t>(seqLength_)});
+        emit(out, key == NO_KEY ? UNKNOWN : key);
+    } else {
+        state_ = State::ground;  // the ESC key, then whatever came next
+        out += static_cast<char>(KEY_ESC);
+        ground(byte, out);
     }
-    extended(out, key < 0 ? KEYSCAN_UNKNOWN : static_cast<uint8_t>(key));
 }
 
-void KeyDecoder::finishSs3(uint8_t final, std::string& out) {
-    int key = letterKey(final);
-    if (key >= 0) {
-        extended(out, static_cast<uint8_t>(key));
-        return;
-    }
-    // The keypad in application mode.
-    if (final == 'M' && params_.empty()) {
-        out += '\r';
-    } else if (final >= 'j' && final <= 'y' && params_.empty()) {
-        out += static_cast<char>(final - 'j' + '*');  // * + , - . / 0-9
+void KeyDecoder::escapeEscape(uint8_t byte, std::string& out) {
+    if (byte == '[' || byte == 'O') {
+        // Alt with a cursor or function key (rxvt): the same key.
+        enter(byte == '[' ? State::csi : State::ss3, byte);
     } else {
-        extended(out, KEYSCAN_UNKNOWN);
+        out += static_cast<char>(KEY_ESC);
+        startEscape();
+        escape(byte, out);
     }
+}
+
+void KeyDecoder::csi(uint8_t byte, std::string& out) {
+    if (length_ == 2 && byte == '[') return enter(State::csiLinux, byte);  // ESC [ [ A..E
+    // rxvt ends Shift keys with '$'; no key sends it as an intermediate.
+    if (byte != '$' && parameter(byte, out)) return;
+    if (byte >= 0x20 && byte <= 0x7e) return finish(byte, out);
+    brokenOff(byte, out);
+}
+
+void KeyDecoder::ss3(uint8_t byte, std::string& out) {
+    if (parameter(byte, out)) return;
+    if (byte >= 0x20 && byte <= 0x7e) return finish(byte, out);
+    brokenOff(byte, out);
+}
+
+void KeyDecoder::csiLinux(uint8_t byte, std::string& out) {
+    if (byte >= 0x40 && byte <= 0x7e) return finish(byte, out);
+    brokenOff(byte, out);
+}
+
+// Parameter and intermediate bytes are held; past the bound the sequence is
+// given up on in one piece.
+bool KeyDecoder::parameter(uint8_t byte, std::string& out) {
+    if (byte < 0x20 || byte > 0x3f) return false;
+    if (++length_ > MAX_KEY_SEQUENCE) {
+        state_ = State::ground;
+        emit(out, UNKNOWN);
+        return true;
+    }
+    seq_[seqLength_++] = static_cast<char>(byte);
+    return true;
+}
+
+// A control byte inside a sequence: the sequence is broken off.
+void KeyDecoder::brokenOff(uint8_t byte, std::string& out) {
+    state_ = State::ground;
+    emit(out, UNKNOWN);
+    ground(byte, out);
+}
+
+void KeyDecoder::utf8(uint8_t byte, std::string& out) {
+    if ((byte & 0xC0) != 0x80) {  // not a continuation: the character is dropped
+        state_ = State::ground;
+        return ground(byte, out);
+    }
+    codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
+    if (--utf8Left_ > 0) return;
+    state_ = State::ground;
+    if (codePoint_ < utf8Min_ || (codePoint_ >= 0xD800 && codePoint_ <= 0xDFFF) || codePoint_ > 0x10FFFF)
+        return;
+    const int pc = unicodeToCp437(codePoint_);
+    if (pc > 0) out += static_cast<char>(pc);
+}
+
+int KeyDecoder::find(std::string_view bytes) const {
+    const int key = lookUp(extra_, bytes);
+    return key != NO_KEY ? key : lookUp(KEYS, bytes);
+}
+
+// The sequence with its modifiers dropped: ESC [ n ~ for the VT220 kind (rxvt
+// ends with ^, $ or @ for Ctrl, Shift, both), otherwise the introducer and the
+// final alone. A sequence of private parameters has no such form.
+int KeyDecoder::canonicalKey() const {
+    const std::string_view params(seq_ + paramStart_, static_cast<size_t>(seqLength_ - 1 - paramStart_));
+    const char final = seq_[seqLength_ - 1];
+    char form[8] = {seq_[0], seq_[1]};
+    size_t length = 2;
+    if (seq_[1] == '[' && !params.empty() && !isDigit(params[0]) && params[0] != ';') return NO_KEY;
+    if (seq_[1] == '[' && (final == '~' || final == '^' || final == '$' || final == '@')) {
+        const int n = firstNumber(params);
+        if (n < 0) return NO_KEY;
+        if (n >= 1000) form[length++] = static_cast<char>('0' + n / 1000);
+        if (n >= 100) form[length++] = static_cast<char>('0' + n / 100 % 10);
+        if (n >= 10) form[length++] = static_cast<char>('0' + n / 10 % 10);
+        form[length++] = static_cast<char>('0' + n % 10);
+        form[length++] = '~';
+    } else {
+        form[length++] = final;
+    }
+    const int key = find({form, length});
+    // A modified keypad key is not a typed character.
+    return key < 0x100 && !params.empty() ? NO_KEY : key;
+}
+
+void KeyDecoder::finish(uint8_t final, std::string& out) {
+    const bool linuxConsole = state_ == State::csiLinux;
+    state_ = State::ground;
+    seq_[seqLength_++] = static_cast<char>(final);
+    int key = find({seq_, static_cast<size_t>(seqLength_)});
+    if (key == NO_KEY && !linuxConsole) key = canonicalKey();
+    emit(out, key == NO_KEY ? UNKNOWN : key);
 }
 
 void KeyDecoder::timeout(std::string& out) {
@@ -263,15 +331,16 @@ void KeyDecoder::timeout(std::string& out) {
         case State::ground:
             return;
         case State::escape:
-            out += '\x1b';
+            out += static_cast<char>(KEY_ESC);
             break;
         case State::escapeEscape:
-            out += "\x1b\x1b";
+            out += static_cast<char>(KEY_ESC);
+            out += static_cast<char>(KEY_ESC);
             break;
         case State::utf8:
             break;
         default:
-            extended(out, KEYSCAN_UNKNOWN);
+            emit(out, UNKNOWN);
             break;
     }
     state_ = State::ground;

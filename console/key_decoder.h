@@ -1,32 +1,41 @@
 // Terminal key bytes to the PC's key bytes: ordinary keys as one byte, function
-// and cursor keys as 0 and then their scan code. A pure state machine; the
-// caller reads the terminal and decides when a pending ESC has waited enough.
+// and cursor keys as KEY_EXTENDED and then their scan code. A pure state
+// machine; the caller reads the terminal and decides when a pending ESC has
+// waited enough.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// Scan codes of the keys a terminal can send.
-constexpr uint8_t KEYSCAN_F1 = 0x3B;  // F1..F10 are 0x3B..0x44
-constexpr uint8_t KEYSCAN_F11 = 0x85;
-constexpr uint8_t KEYSCAN_F12 = 0x86;
-constexpr uint8_t KEYSCAN_HOME = 0x47;
-constexpr uint8_t KEYSCAN_UP = 0x48;
-constexpr uint8_t KEYSCAN_PGUP = 0x49;
-constexpr uint8_t KEYSCAN_LEFT = 0x4B;
-constexpr uint8_t KEYSCAN_RIGHT = 0x4D;
-constexpr uint8_t KEYSCAN_END = 0x4F;
-constexpr uint8_t KEYSCAN_DOWN = 0x50;
-constexpr uint8_t KEYSCAN_PGDN = 0x51;
-constexpr uint8_t KEYSCAN_INSERT = 0x52;
-constexpr uint8_t KEYSCAN_DELETE = 0x53;
-// Ctrl-@ (a NUL from the terminal) keeps its PC form, 0 then 3.
-constexpr uint8_t KEYSCAN_CTRL_AT = 0x03;
-// A sequence nobody understands: an extended key that nothing acts on.
-constexpr uint8_t KEYSCAN_UNKNOWN = 0x01;
+#include "console/key_codes.h"
+
+// One row of a key table: the bytes a terminal sends for a key, and the key:
+// a key byte, or extendedKey(scan) for a function or cursor key.
+struct KeySequence {
+    std::string_view bytes;
+    int key;
+};
+
+constexpr int extendedKey(uint8_t scan) {
+    return 0x100 | scan;
+}
+
+// Past this many bytes a sequence is given up on.
+constexpr int MAX_KEY_SEQUENCE = 32;
 
 class KeyDecoder {
 public:
+    // Extra rows (a terminal's own declared keys) are looked up before the
+    // built-in table. A row must begin with ESC and frame as one sequence here
+    // (ESC x, ESC [ ... final, ESC O ... final, ESC [ [ x); other rows are
+    // never reached and rows longer than MAX_KEY_SEQUENCE are dropped.
+    KeyDecoder() = default;
+    explicit KeyDecoder(std::span<const KeySequence> extra);
+
     // One byte from the terminal; appends the key bytes it completes to out.
     void feed(uint8_t byte, std::string& out);
     void feed(const char* bytes, size_t count, std::string& out) {
@@ -44,14 +53,33 @@ public:
 private:
     enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, utf8 };
 
-    void startEscape();
-    void finishCsi(uint8_t final, std::string& out);
-    void finishSs3(uint8_t final, std::string& out);
     void ground(uint8_t byte, std::string& out);
+    void escape(uint8_t byte, std::string& out);
+    void escapeEscape(uint8_t byte, std::string& out);
+    void csi(uint8_t byte, std::string& out);
+    void csiLinux(uint8_t byte, std::string& out);
+    void ss3(uint8_t byte, std::string& out);
+    void utf8(uint8_t byte, std::string& out);
+
+    void startEscape();
+    void enter(State state, uint8_t byte);
+    bool parameter(uint8_t byte, std::string& out);
+    void brokenOff(uint8_t byte, std::string& out);
+    int find(std::string_view bytes) const;
+    int canonicalKey() const;
+    void finish(uint8_t final, std::string& out);
+
+    struct Row {
+        std::string bytes;
+        int key;
+    };
+    std::vector<Row> extra_;  // sorted by bytes
 
     State state_ = State::ground;
-    std::string params_;      // parameter and intermediate bytes so far
-    int length_ = 0;          // bytes of the sequence so far
+    char seq_[MAX_KEY_SEQUENCE + 1] = {};  // the sequence so far, without an Alt ESC
+    int seqLength_ = 0;
+    int paramStart_ = 0;      // where the parameter bytes begin in seq_
+    int length_ = 0;          // bytes of the sequence so far, an Alt ESC included
     char32_t codePoint_ = 0;  // UTF-8 being assembled
     int utf8Left_ = 0;
     char32_t utf8Min_ = 0;

@@ -1,17 +1,17 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "console/key_codes.h"
 
 namespace {
 
 // ANSI colour order (black red green brown blue magenta cyan grey) to the PC's.
 constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int MAX_PARAM_VALUE = 9999;
 
 // Every byte but ESC, LF and CR is drawn as its glyph.
 bool isGlyph(uint8_t byte) {
-    return byte != 0x1B && byte != '\n' && byte != '\r';
+    return byte != KEY_ESC && byte != '\n' && byte != '\r';
 }
 
 bool windowFits(int left, int top, int right, int bottom) {
@@ -35,7 +35,7 @@ uint8_t ScreenModel::streamAttr() const {
 void ScreenModel::feed(const char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         auto byte = static_cast<uint8_t>(bytes[i]);
-        if (state_ == ParseState::text && isGlyph(byte)) {
+        if (!csi_.inSequence() && isGlyph(byte)) {
             // The common case, a run of glyphs in one colour: drawn without
             // going through the parser byte by byte.
             const uint8_t attr = streamAttr();
@@ -47,105 +47,78 @@ void ScreenModel::feed(const char* bytes, size_t count) {
             }
             continue;
         }
-        switch (state_) {
-            case ParseState::text:
-                if (byte == 0x1B) {
-                    state_ = ParseState::escape;
-                } else if (byte == '\n') {
-                    lineFeed();
-                } else if (byte == '\r') {
-                    frame_.cursorCol = 0;
-                } else {
-                    putGlyph(byte);
-                }
+        CsiTokenizer::Step step = csi_.push(byte);
+        // A control byte breaks off a sequence and is then taken as usual.
+        if (step == CsiTokenizer::Step::brokenOff) step = csi_.push(byte);
+        switch (step) {
+            case CsiTokenizer::Step::text:
+                control(byte);
                 break;
-            case ParseState::escape:
-                if (byte == '[') {
-                    state_ = ParseState::csi;
-                    paramCount_ = 0;
-                    std::memset(params_, 0, sizeof params_);
-                    std::memset(paramGiven_, 0, sizeof paramGiven_);
-                    csiPrivate_ = false;
-                    csiLength_ = 0;
-                } else {
-                    state_ = ParseState::text;  // ESC x outside the subset: both bytes dropped
-                }
+            case CsiTokenizer::Step::sequence:
+                // Private markers and intermediates: not ours, consumed and ignored.
+                if (!csi_.sequence().foreign) runCsi(csi_.sequence());
                 break;
-            case ParseState::csi:
-                if (byte >= '0' && byte <= '9') {
-                    if (paramCount_ == 0) paramCount_ = 1;
-                    if (paramCount_ <= MAX_PARAMS) {
-                        int& p = params_[paramCount_ - 1];
-                        p = std::min(p * 10 + (byte - '0'), MAX_PARAM_VALUE);
-                        paramGiven_[paramCount_ - 1] = true;
-                    }
-                } else if (byte == ';') {
-                    if (paramCount_ == 0) paramCount_ = 1;
-                    ++paramCount_;
-                } else if (byte >= 0x40 && byte <= 0x7E) {
-                    state_ = ParseState::text;
-                    if (!csiPrivate_) runCsi(byte);
-                } else if (byte >= 0x20 && byte <= 0x3F) {
-                    csiPrivate_ = true;  // private markers and intermediates: not ours
-                } else {
-                    // A control byte breaks off the sequence and is shown as usual.
-                    state_ = ParseState::text;
-                    feed(bytes + i, 1);
-                }
+            case CsiTokenizer::Step::more:
+            case CsiTokenizer::Step::dropped:  // ESC x outside the subset: both bytes dropped
+            case CsiTokenizer::Step::brokenOff:
                 break;
         }
     }
 }
 
-int ScreenModel::param(int index, int fallback) const {
-    if (index >= paramCount_ || index >= MAX_PARAMS || !paramGiven_[index] || params_[index] == 0)
-        return fallback;
-    return params_[index];
+void ScreenModel::control(uint8_t byte) {
+    if (byte == '\n') {
+        lineFeed();
+    } else if (byte == '\r') {
+        frame_.cursorCol = 0;
+    } else {
+        putGlyph(byte);
+    }
 }
 
-void ScreenModel::runCsi(uint8_t final) {
+void ScreenModel::runCsi(const CsiSequence& seq) {
     int& row = frame_.cursorRow;
     int& col = frame_.cursorCol;
-    switch (final) {
-        case 'H':  // CUP
-            row = std::min(param(0, 1), SCREEN_ROWS) - 1;
-            col = std::min(param(1, 1), SCREEN_COLS) - 1;
+    switch (csiOp(seq.final)) {
+        case CsiOp::cursorPosition:
+            row = std::min(seq.param(0, 1), SCREEN_ROWS) - 1;
+            col = std::min(seq.param(1, 1), SCREEN_COLS) - 1;
             break;
-        case 'A':  // CUU
-            row = std::max(row - param(0, 1), 0);
+        case CsiOp::cursorUp:
+            row = std::max(row - seq.param(0, 1), 0);
             break;
-        case 'B':  // CUD
-            row = std::min(row + param(0, 1), SCREEN_ROWS - 1);
+        case CsiOp::cursorDown:
+            row = std::min(row + seq.param(0, 1), SCREEN_ROWS - 1);
             break;
-        case 'C':  // CUF
-            col = std::min(col + param(0, 1), SCREEN_COLS - 1);
+        case CsiOp::cursorForward:
+            col = std::min(col + seq.param(0, 1), SCREEN_COLS - 1);
             break;
-        case 'D':  // CUB
-            col = std::max(col - param(0, 1), 0);
+        case CsiOp::cursorBack:
+            col = std::max(col - seq.param(0, 1), 0);
             break;
-        case 'J':  // ED: only the whole-screen form
-            if (paramCount_ == 1 && paramGiven_[0] && params_[0] == 2) eraseScreen();
+        case CsiOp::eraseDisplay:  // only the whole-screen form
+            if (seq.count == 1 && seq.given[0] && seq.values[0] == 2) eraseScreen();
             break;
-        case 's':  // save cursor
+        case CsiOp::saveCursor:
             savedRow_ = row;
             savedCol_ = col;
             break;
-        case 'u':  // restore cursor
+        case CsiOp::restoreCursor:
             row = savedRow_;
             col = savedCol_;
             break;
-        case 'm':  // SGR
-            applySgr();
+        case CsiOp::setAttributes:
+            applySgr(seq);
             break;
-        default:
+        case CsiOp::unknown:
             break;
     }
 }
 
-void ScreenModel::applySgr() {
-    int count = std::max(paramCount_, 1);
-    for (int i = 0; i < count && i < MAX_PARAMS; ++i) {
-        int p = paramGiven_[i] ? params_[i] : 0;
+void ScreenModel::applySgr(const CsiSequence& seq) {
+    int count = std::max(seq.count, 1);
+    for (int i = 0; i < count && i < CSI_MAX_PARAMS; ++i) {
+        int p = seq.given[i] ? seq.values[i] : 0;
         if (p == 0) {
             fg_ = 7;
             bg_ = 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/csi_tokenizer.h"
 #include "console/frame.h"
 
 class ScreenModel {
@@ -32,15 +33,13 @@ public:
     int bellCount() const { return bells_; }
 
 private:
-    enum class ParseState { text, escape, csi };
-
+    void control(uint8_t byte);
     void putGlyph(uint8_t byte);
     void lineFeed();
     void scrollUp();
     void eraseScreen();
-    void runCsi(uint8_t final);
-    void applySgr();
-    int param(int index, int fallback) const;
+    void runCsi(const CsiSequence& seq);
+    void applySgr(const CsiSequence& seq);
 
     Frame frame_;
     // Stream colours: PC foreground 0-7, bright, blink, background 0-7.
@@ -48,13 +47,7 @@ private:
     bool bright_ = false, blink_ = false;
     int savedRow_ = 0, savedCol_ = 0;
 
-    ParseState state_ = ParseState::text;
-    static constexpr int MAX_PARAMS = 16;
-    int params_[MAX_PARAMS] = {};
-    bool paramGiven_[MAX_PARAMS] = {};
-    int paramCount_ = 0;
-    bool csiPrivate_ = false;  // a sequence outside the subset: consumed, ignored
-    int csiLength_ = 0;
+    CsiTokenizer csi_;
 
     int winLeft_ = 0, winTop_ = 0, winRight_ = SCREEN_COLS - 1, winBottom_ = SCREEN_ROWS - 1;
     uint8_t windowAttr_ = 0x07;

@@ -11,7 +11,7 @@ void flushTypeAhead() {
 
 int readExtendedKey(int context) {
     const int scan = readKeyNoEcho();
-    if (bareMode) return 0x20;
+    if (bareMode) return KEY_SPACE;
     switch (scan) {
         case SCAN_F1:
             showHelpPopup(context);
@@ -31,7 +31,7 @@ int readMenuKey(int context) {
     for (;;) {
         flushTypeAhead();
         const int key = readKeyNoEcho();
-        if (key != 0) return key;
+        if (key != KEY_EXTENDED) return key;
         readExtendedKey(context);
     }
 }

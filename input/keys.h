@@ -3,16 +3,10 @@
 // code) is finished only by readExtendedKey, and bare mode swallows them all.
 #pragma once
 
+#include "console/key_codes.h"
+
 // Set once at start-up by the "/0" switch; never cleared.
 extern bool bareMode;
-
-// Scan codes of the extended keys the reader acts on.
-constexpr int SCAN_F1 = 0x3B;
-constexpr int SCAN_F2 = 0x3C;
-constexpr int SCAN_HOME = 0x47;
-constexpr int SCAN_PGUP = 0x49;
-constexpr int SCAN_END = 0x4F;
-constexpr int SCAN_PGDN = 0x51;
 
 // What F1 shows: the welcome text (PageOne only) or the reader help.
 constexpr int HELP_WELCOME = 1;

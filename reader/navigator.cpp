@@ -15,7 +15,7 @@ int navigatePage(int current, int count) {
     for (;;) {
         flushTypeAhead();
         switch (readKeyNoEcho()) {
-            case 0x1B:
+            case KEY_ESC:
                 return NAV_QUIT;
             case 'B':
             case 'b':
@@ -29,7 +29,7 @@ int navigatePage(int current, int count) {
             case 'U':
             case 'u':
                 return pageUp(current);
-            case 0x00:
+            case KEY_EXTENDED:
                 switch (readExtendedKey(HELP_READER)) {
                     case SCAN_F2:
                         return NAV_SAVE;

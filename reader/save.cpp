@@ -191,21 +191,21 @@ int openSaveFile() {
         } else {
             // The name is full: what would be added is neither stored nor shown.
             key = readKeyNoEcho();
-            if (key == 0x1B || key == 0x08 || key == 0x0D) echoByte(key);
+            if (key == KEY_ESC || key == KEY_BACKSPACE || key == KEY_ENTER) echoByte(key);
         }
-        if (key == 0x1B) return 1;
-        if (key == 0x08) {
+        if (key == KEY_ESC) return 1;
+        if (key == KEY_BACKSPACE) {
             if (length > 0) {
                 --length;
                 windowWrite(" \b");
             }
             continue;
         }
-        if (key == 0x0D) {
+        if (key == KEY_ENTER) {
             if (length > 0) break;
             continue;
         }
-        if (key == 0x00) continue;
+        if (key == KEY_EXTENDED) continue;
         if (length < SAVE_NAME_MAX) typedName[length++] = static_cast<unsigned char>(key);
     }
     typedName[length] = '\0';

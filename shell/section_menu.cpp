@@ -19,7 +19,7 @@ void runSectionMenu(const Section& section) {
     for (;;) {
         const int key = readMenuKey(HELP_READER);
         switch (key) {
-            case 0x1B:
+            case KEY_ESC:
             case 'R':
             case 'r':
                 return;

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "console/csi_tokenizer.h"
+#include "console/key_codes.h"
 #include "console/screen_model.h"
 #include "tools/intro_shuffle.h"
 
@@ -117,53 +119,52 @@ bool isDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Checks one escape sequence's parameters against the content's subset.
-const char* badSequence(char final, const std::string& params) {
-    std::vector<std::string> ps;
-    {
-        std::string cur;
-        for (char c : params) {
-            if (c == ';') {
-                ps.push_back(cur);
-                cur.clear();
-            } else {
-                cur.push_back(c);
-            }
-        }
-        ps.push_back(cur);
+// "H A B C D J s u m": the finals the console knows, for the message.
+std::string knownFinals() {
+    std::string s;
+    for (const CsiFinal& row : CSI_FINALS) {
+        if (!s.empty()) s += ' ';
+        s += static_cast<char>(row.final);
     }
-    for (auto& p : ps)
-        if (!p.empty() && !isDigits(p)) return "has a parameter that is not a number";
-    auto num = [](const std::string& p) { return p.empty() ? 1 : std::stoi(p); };
-    switch (final) {
-        case 'J':
+    return s;
+}
+
+// Checks one escape sequence against the content's subset; params is its
+// parameter text as written.
+const char* badSequence(const CsiSequence& seq, const std::string& params) {
+    if (seq.foreign) return "has a parameter that is not a number";
+    const int numbers = std::max(seq.count, 1);
+    auto num = [&](int k) { return seq.given[k] ? seq.values[k] : 1; };  // as written, omitted is 1
+    switch (csiOp(seq.final)) {
+        case CsiOp::eraseDisplay:
             return params == "2" ? nullptr : "clears other than the whole screen (only ␛[2J)";
-        case 'H':
-            if (ps.size() > 2) return "positions with more than two numbers";
-            if (num(ps[0]) < 1 || num(ps[0]) > 23) return "positions the cursor outside rows 1 to 23";
-            if (ps.size() == 2 && (num(ps[1]) < 1 || num(ps[1]) > 79))
+        case CsiOp::cursorPosition:
+            if (numbers > 2) return "positions with more than two numbers";
+            if (num(0) < 1 || num(0) > 23) return "positions the cursor outside rows 1 to 23";
+            if (numbers == 2 && (num(1) < 1 || num(1) > 79))
                 return "positions the cursor outside columns 1 to 79";
             return nullptr;
-        case 'A':
-        case 'B':
-        case 'C':
-        case 'D':
-            if (ps.size() != 1 || (!ps[0].empty() && num(ps[0]) < 1))
-                return "moves by something other than one count";
+        case CsiOp::cursorUp:
+        case CsiOp::cursorDown:
+        case CsiOp::cursorForward:
+        case CsiOp::cursorBack:
+            if (numbers != 1 || num(0) < 1) return "moves by something other than one count";
             return nullptr;
-        case 's':
-        case 'u':
+        case CsiOp::saveCursor:
+        case CsiOp::restoreCursor:
             return params.empty() ? nullptr : "saves or restores with parameters";
-        case 'm':
-            for (auto& p : ps) {
-                int v = p.empty() ? 0 : std::stoi(p);
+        case CsiOp::setAttributes:
+            for (int k = 0; k < numbers && k < CSI_MAX_PARAMS; ++k) {
+                int v = seq.given[k] ? seq.values[k] : 0;
                 bool ok = v == 0 || v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
                 if (!ok) return "sets an attribute outside 0, 1, 5, 30-37, 40-47";
             }
             return nullptr;
-        default:
-            return "is not one of the console's sequences (H A B C D J s u m)";
+        case CsiOp::unknown:
+            break;
     }
+    static const std::string unknown = "is not one of the console's sequences (" + knownFinals() + ")";
+    return unknown.c_str();
 }
 
 }  // namespace
@@ -314,26 +315,29 @@ PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problem
     }
     if (b.compare(0, 4, "\x1b[2J") != 0) problems.add(at(0), "does not begin with ␛[2J");
 
-    // Every escape sequence must be one of the content's subset.
+    // Every escape sequence must be one of the content's subset, framed as the
+    // console frames it.
+    CsiTokenizer csi;
+    size_t begun = 0;  // where the sequence being read began
     for (size_t i = 0; i < b.size(); ++i) {
-        if (b[i] != '\x1b') continue;
-        if (i + 1 >= b.size() || b[i + 1] != '[') {
-            problems.add(at(i), "␛ not followed by [");
-            continue;
+        const auto byte = static_cast<uint8_t>(b[i]);
+        CsiTokenizer::Step step = csi.push(byte);
+        if (step == CsiTokenizer::Step::brokenOff) {
+            problems.add(at(begun), "an escape sequence broken off by a control byte");
+            step = csi.push(byte);
         }
-        size_t j = i + 2;
-        while (j < b.size() && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
-        if (j >= b.size()) {
-            problems.add(at(i), "an escape sequence that never ends");
-            break;
-        }
-        char final = b[j];
-        std::string params = b.substr(i + 2, j - i - 2);
-        if (const char* why = badSequence(final, params))
-            problems.add(at(i), "␛[" + params + std::string(1, final) + " " + why);
-        if (std::strchr("HABCDsu", final)) facts.picture = true;
-        i = j;
+        if (step == CsiTokenizer::Step::more && byte == KEY_ESC) begun = i;
+        if (step == CsiTokenizer::Step::dropped) problems.add(at(begun), "␛ not followed by [");
+        if (step != CsiTokenizer::Step::sequence) continue;
+        const CsiSequence& seq = csi.sequence();
+        std::string params = b.substr(begun + 2, i - begun - 2);
+        if (const char* why = badSequence(seq, params))
+            problems.add(at(begun), "␛[" + params + std::string(1, static_cast<char>(seq.final)) + " " + why);
+        if (std::strchr("HABCDsu", seq.final)) facts.picture = true;
     }
+    if (csi.inSequence())
+        problems.add(at(begun),
+                     begun + 1 == b.size() ? "␛ not followed by [" : "an escape sequence that never ends");
 
     facts.lines = static_cast<int>(std::count(b.begin(), b.end(), '\n'));
     if (!b.empty() && b.back() != '\n') ++facts.lines;

@@ -21,7 +21,7 @@ const std::string F1 = ext(0x3B), F2 = ext(0x3C), F3 = ext(0x3D), F4 = ext(0x3E)
                   F6 = ext(0x40), F10 = ext(0x44), F11 = ext(0x85), F12 = ext(0x86), HOME = ext(0x47),
                   UP = ext(0x48), PGUP = ext(0x49), LEFT = ext(0x4B), RIGHT = ext(0x4D), END = ext(0x4F),
                   DOWN = ext(0x50), PGDN = ext(0x51), INS = ext(0x52), DEL = ext(0x53),
-                  UNKNOWN = ext(KEYSCAN_UNKNOWN);
+                  UNKNOWN = ext(SCAN_UNKNOWN);
 
 const KeyCase CASES[] = {
     {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", F1 + F2 + F3 + F4},
@@ -47,7 +47,7 @@ const KeyCase CASES[] = {
     {"Alt with a letter", "\x1bq", UNKNOWN},
     {"Backspace both ways", "\x7f\x08", "\x08\x08"},
     {"control keys kept", "\x03\x0d\x09\x1a", "\x03\x0d\x09\x1a"},
-    {"NUL is never loose", std::string("a\0b", 3), "a" + ext(KEYSCAN_CTRL_AT) + "b"},
+    {"NUL is never loose", std::string("a\0b", 3), "a" + ext(SCAN_CTRL_AT) + "b"},
     {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa3", "\x82\xc4\x01\x9c"},
     {"UTF-8 without a PC glyph dropped",
      "a\xe2\x82\xac"
@@ -113,6 +113,33 @@ TEST(KeyDecoderWait, ALoneEscIsTheEscKeyOnlyAfterTheWait) {
     KeyDecoder idle;
     idle.timeout(out);
     EXPECT_EQ(out, "x");  // nothing pending: nothing added
+}
+
+// A terminal's own keys come as extra rows: new sequences, and rows that win
+// over the built-in ones; rows the decoder can't use are left out.
+TEST(KeyDecoderExtraRows, ExtraRowsAreKeysAndWinOverTheBuiltInTable) {
+    const KeySequence extra[] = {
+        {"\x1b[V", extendedKey(0x49)},    // a caller's PgUp
+        {"\x1b[K", extendedKey(0x4F)},    // End
+        {"\x1b[4~", extendedKey(0x47)},   // Home instead of the built-in End
+        {"\x1b[?5~", extendedKey(0x51)},  // private parameters: only this exact form
+        {"\x1bOx", 'x'},
+        {"V", extendedKey(0x3C)},  // not a sequence: dropped
+        {"\x1b[W", 0},             // not a key: dropped
+        {std::string_view("\x1b["
+                          "1111111111111111111111111111111~"),
+         extendedKey(0x3B)},  // too long
+    };
+    KeyDecoder d(extra);
+    std::string out;
+    const std::string in = "\x1b[V\x1b[K\x1b[4~\x1b[4;5~\x1b[?5~\x1bOxV\x1b[W\x1b[5~";
+    d.feed(in.data(), in.size(), out);
+    EXPECT_EQ(out, PGUP + END + HOME + HOME + PGDN + "xV" + UNKNOWN + PGUP);
+
+    KeyDecoder plain;  // the built-in table alone is untouched
+    out.clear();
+    plain.feed(in.data(), in.size(), out);
+    EXPECT_EQ(out, UNKNOWN + UNKNOWN + END + END + UNKNOWN + "8V" + UNKNOWN + PGUP);
 }
 
 TEST(KeyDecoderWait, OverlongSequenceIsGivenUpInOnePiece) {

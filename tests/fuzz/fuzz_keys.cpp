@@ -28,11 +28,11 @@ namespace {
 }
 
 bool knownScan(uint8_t scan) {
-    return (scan >= KEYSCAN_F1 && scan <= KEYSCAN_F1 + 9) || scan == KEYSCAN_F11 || scan == KEYSCAN_F12 ||
-           scan == KEYSCAN_HOME || scan == KEYSCAN_UP || scan == KEYSCAN_PGUP || scan == KEYSCAN_LEFT ||
-           scan == KEYSCAN_RIGHT || scan == KEYSCAN_END || scan == KEYSCAN_DOWN || scan == KEYSCAN_PGDN ||
-           scan == KEYSCAN_INSERT || scan == KEYSCAN_DELETE || scan == KEYSCAN_CTRL_AT ||
-           scan == KEYSCAN_UNKNOWN;
+    return (scan >= SCAN_F1 && scan <= SCAN_F1 + 9) || scan == SCAN_F11 || scan == SCAN_F12 ||
+           scan == SCAN_HOME || scan == SCAN_UP || scan == SCAN_PGUP || scan == SCAN_LEFT ||
+           scan == SCAN_RIGHT || scan == SCAN_END || scan == SCAN_DOWN || scan == SCAN_PGDN ||
+           scan == SCAN_INSERT || scan == SCAN_DELETE || scan == SCAN_CTRL_AT ||
+           scan == SCAN_UNKNOWN;
 }
 
 void checkDosForm(const std::string& keys) {

@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "when the prompt is written", 2},
                       BadCase{"picture ending on row 25", "␌\n␛[2J␛[23;1H\n\nx␄\n", false, "below row 24", 4},
                       BadCase{"escape without a bracket", "␌\n␛[2J\n␛(B\n", false, "not followed by [", 3},
+                      BadCase{"number past any row", "␌\n␛[2J␛[99999999999;1Hx␄\n", false, "rows 1 to 23", 2},
+                      BadCase{"private parameter", "␌\n␛[2J␛[?25hx␄\n", false, "␛[?25h has a parameter", 2},
+                      BadCase{"sequence broken off", "␌\n␛[2J␛[1\nx\n", false, "broken off", 2},
                       BadCase{"picture scrolling while drawn", "␌\n␛[2J␛[23;1H␛[2B␛[79Cz␄\n", false,
                               "scrolls the screen here", 2}));
 
