@@ -30,7 +30,7 @@
 #include "console/screen_model.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
-#include "reader/save.h"
+#include "reader/save_path.h"
 #include "shell/page_one.h"
 #include "tests/support/saved_article.h"
 
@@ -44,15 +44,19 @@ namespace {
 std::string workDir;
 std::vector<std::string> savedNames;  // names of the finished dialogs of this input
 
-// No typed name leaves the working directory: '/' becomes '_', and "." and
-// ".." become underscores too.
-void keepInside(char* path) {
+}  // namespace
+
+// The fuzzer's own definition of the program's seam: no typed name leaves the
+// working directory. '/' becomes '_', and "." and ".." become underscores too.
+void adjustSavePath(char* path) {
     for (char* p = path; *p; ++p)
         if (*p == '/') *p = '_';
     if (std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0)
         std::memset(path, '_', std::strlen(path));
     savedNames.push_back(path);
 }
+
+namespace {
 
 std::set<std::string> completeSaves;
 
@@ -125,7 +129,6 @@ void setUp() {
             if (::chdir("/") == 0) ::rmdir(workDir.c_str());
         }
     });
-    savePathFilter = keepInside;
     for (const Section* s : {&sectionEditors, &sectionViews, &sectionFillers, &sectionReviews, &sectionAds,
                              &sectionHumor, &sectionRoundabout, &sectionWriters})
         collectSaves(*s);
