@@ -102,9 +102,12 @@ std::string emitUnit(const Unit& unit) {
                 break;
             }
             case DeclKind::notice:
+                // The catalogue declares the table with the count the code that
+                // shows the run uses: more pages do not compile, fewer fail here.
                 global << pageTable(d.name, d.pages);
-                global << "extern const int " << d.name << "Stored;\n";
-                global << "const int " << d.name << "Stored = " << d.pages.size() << ";\n\n";
+                global << "static_assert(sizeof " << d.name << " / sizeof " << d.name
+                       << "[0] == " << d.pages.size() << ", \"" << d.name
+                       << " is declared with a count other than its pages\");\n\n";
                 break;
             case DeclKind::screen:
             case DeclKind::intro:

@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
-
-extern const int kettlebayNewsPagesStored;
-extern const int announcementPagesStored;
 
 namespace {
 
@@ -210,8 +208,8 @@ TEST(Catalogue, SizesStayCloseToTheIssue) {
 }
 
 TEST(Catalogue, NoticeRunsHoldTheirFixedCounts) {
-    EXPECT_EQ(kettlebayNewsPagesStored, 4);
-    EXPECT_EQ(announcementPagesStored, 5);
+    EXPECT_EQ(std::size(kettlebayNewsPages), 4u);
+    EXPECT_EQ(std::size(announcementPages), 5u);
 }
 
 TEST(Catalogue, HelpTextsAreSeventeenRowsOf49) {
