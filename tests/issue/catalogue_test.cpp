@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const PROMPT = "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
-
 struct ItemRow {
     char letter;
     ItemKind kind;
@@ -108,7 +106,7 @@ long scrollsUnderPrompt(Screen page) {
     ScreenModel m;
     m.feed(page, std::strlen(page));
     m.feed("\n", 1);
-    m.feed(PROMPT, std::strlen(PROMPT));
+    m.feed(navPromptText, std::strlen(navPromptText));
     return m.scrollCount();
 }
 
