@@ -20,10 +20,10 @@
 
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/saved_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "reader/save_path.h"
 #include "shell/page_one.h"
 #include "tests/support/saved_article.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -81,11 +82,6 @@ Frame closingFrame(int resets) {
     return model.frame();
 }
 Frame afterQuitFromMenu, afterQuitFromPageOne;
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Checks the working directory against the finished dialogs, then empties it.
 void checkAndClearFiles() {

@@ -12,7 +12,7 @@
 #include "input/help_popup.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 

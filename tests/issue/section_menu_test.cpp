@@ -11,8 +11,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "issue/section_menu.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 

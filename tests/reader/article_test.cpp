@@ -11,7 +11,8 @@
 #include "issue/catalogue.h"
 #include "reader/article.h"
 #include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 

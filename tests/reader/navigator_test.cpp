@@ -11,7 +11,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/navigator.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 

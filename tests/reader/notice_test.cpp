@@ -11,7 +11,7 @@
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 #include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
