@@ -360,8 +360,8 @@ PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& prob
     if (facts.picture && facts.endRow > 24)
         problems.add(at(b.size() ? b.size() - 1 : 0), "the picture leaves the cursor below row 24");
     model.feed("\n", 1);
-    facts.scrollsWhenShown = static_cast<int>(model.scrollCount());
-    if (facts.scrollsWhenShown > 0 && facts.picture && pageScrolls == 0)
+    const long scrollsWhenShown = model.scrollCount();  // with putScreen's newline
+    if (scrollsWhenShown > 0 && facts.picture && pageScrolls == 0)
         problems.add(at(b.size() ? b.size() - 1 : 0), "scrolls when written (putScreen's newline)");
     if (prompt) {
         model.feed(prompt, std::strlen(prompt));

@@ -48,7 +48,6 @@ struct PageFacts {
     int lines = 0;              // text lines (LF-ended, or a last unended one)
     int endRow = 0;             // 1-based row of the cursor after the page
     int rows = 0;               // rows the page takes on screen
-    int scrollsWhenShown = 0;   // with putScreen's newline
     int scrollsWithPrompt = 0;  // with the newline and the navigator's prompt
 };
 
