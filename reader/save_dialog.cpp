@@ -12,6 +12,9 @@
 
 namespace {
 
+// The "Saving this article" line blinks in red on the box.
+constexpr int SAVE_BUSY_TEXT = COLOR_BLINK + COLOR_RED;
+
 // The name as typed (code-page-437 bytes), kept for the failure messages.
 unsigned char typedName[SAVE_NAME_MAX + 1];
 
@@ -79,9 +82,9 @@ int openSaveFile() {
         sayInBox(saveFailedText);
         return 1;
     }
-    setTextColor(132);
+    setTextColor(SAVE_BUSY_TEXT);
     windowWrite(saveBusyText);
-    setWindow(1, 1, 80, 25);
+    setWindow(FULL_SCREEN);
     saveStreamWrite(saveBannerText, std::strlen(saveBannerText));
     return 0;
 }
@@ -90,7 +93,7 @@ int closeSaveFile() {
     if (saveStreamClose()) return 0;
     // Back into the box, as it stood when the name was entered, and the
     // failure under the name; the blinking colour of the saving line goes.
-    setTextColor(0);
+    setTextColor(DIALOG_TEXT);
     drawSaveDialog();
     windowWrite(reinterpret_cast<const char*>(typedName));
     windowWrite("\r");
