@@ -12,6 +12,7 @@
 #include "reader/notice.h"
 #include "shell/closing.h"
 #include "shell/page_one.h"
+#include "tests/support/program_test.h"
 #include "tests/support/start_up_switches.h"
 #include "tests/support/stream_text.h"
 
@@ -23,14 +24,7 @@ using namespace std::string_literals;
 
 const string F1 = "\0\x3B"s, PGDN = "\0\x51"s;
 
-class Shell : public ::testing::Test {
-protected:
-    void SetUp() override { bareMode = false; }
-    void TearDown() override {
-        bareMode = false;
-        setKeyReadHook(nullptr);
-    }
-};
+using Shell = ProgramTest;
 
 TEST_F(Shell, OnlyAnExactSlashZeroFirstSelectsBareMode) {
     for (const StartUpCase& c : startUpCases()) {
