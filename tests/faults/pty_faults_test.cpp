@@ -128,18 +128,23 @@ vector<Place> places() {
     };
 }
 
+// Starts the program on h and takes it to the place, a key read at a time.
+void goTo(PtyHarness& h, const Place& place) {
+    h.start(QW_QUILLWIRE, place.normalMode ? vector<string>{} : vector<string>{"/0"});
+    ASSERT_TRUE(h.waitForKeyRead());
+    for (const string& k : place.keys) {
+        h.sendKeys(k);
+        ASSERT_TRUE(h.waitForKeyRead());
+    }
+}
+
 TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack) {
     for (int sig : {SIGTERM, SIGHUP}) {
         for (const Place& place : places()) {
             SCOPED_TRACE(string(strsignal(sig)) + " at " + place.name);
             PtyHarness h;
             const string before = h.terminalModes();
-            h.start(QW_QUILLWIRE, place.normalMode ? vector<string>{} : vector<string>{"/0"});
-            ASSERT_TRUE(h.waitForKeyRead());
-            for (const string& k : place.keys) {
-                h.sendKeys(k);
-                ASSERT_TRUE(h.waitForKeyRead());
-            }
+            ASSERT_NO_FATAL_FAILURE(goTo(h, place));
             vector<string> rows;
             for (int r = 1; r <= 25; ++r) rows.push_back(h.rowText(r));
             h.sendSignal(sig);
@@ -161,12 +166,7 @@ TEST_F(Faults, HangUpEndsTheProgramWithinASecond) {
     for (const Place& place : places()) {
         SCOPED_TRACE(place.name);
         PtyHarness h;
-        h.start(QW_QUILLWIRE, place.normalMode ? vector<string>{} : vector<string>{"/0"});
-        ASSERT_TRUE(h.waitForKeyRead());
-        for (const string& k : place.keys) {
-            h.sendKeys(k);
-            ASSERT_TRUE(h.waitForKeyRead());
-        }
+        ASSERT_NO_FATAL_FAILURE(goTo(h, place));
         const auto t0 = std::chrono::steady_clock::now();
         h.closeTerminal();
         // Gone, so it spends no time on a terminal nobody reads.
