@@ -1,5 +1,5 @@
-// The F1 help pop-up: black on cyan at columns 17-65, rows 4-21, over whatever
-// is on screen; one key closes it and the cells under it come back.
+// The F1 help pop-up over whatever is on screen; one key closes it and the
+// cells under it come back.
 #pragma once
 
 #include "input/text_window.h"

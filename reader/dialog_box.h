@@ -1,5 +1,5 @@
-// The box the save dialog and the notice runs' refusal draw over a page: a red
-// frame of 44 by 11 cells with a black-on-light-grey box of 42 by 9 inside it.
+// The box the save dialog and the notice runs' refusal draw over a page: a
+// frame one cell wide around the box the text is written in.
 #pragma once
 
 #include "input/text_window.h"
