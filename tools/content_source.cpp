@@ -13,8 +13,6 @@
 #include "console/screen_model.h"
 #include "tools/intro_shuffle.h"
 
-const char* const NAV_PROMPT = "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
-
 namespace {
 
 constexpr char32_t MARK_PAGE = 0x240C;   // ␌ starts a page
@@ -259,13 +257,13 @@ Unit readUnit(const std::string& dir, Problems& problems) {
             d.kind = DeclKind::item;
             d.letter = w[1][0];
             if (w[2] == "article") {
-                d.itemType = ItemType::article;
+                d.itemKind = ItemKind::article;
                 d.pages = readPageFile(file(w[3]), problems);
             } else if (w[2] == "screen") {
-                d.itemType = ItemType::screen;
+                d.itemKind = ItemKind::screen;
                 d.pages = readPageFile(file(w[3]), problems);
             } else if (w[2] == "submenu") {
-                d.itemType = ItemType::subMenu;
+                d.itemKind = ItemKind::subMenu;
                 d.subMenu = w[3];
             } else {
                 problems.add(at, "an item is an article, a screen or a submenu");
@@ -302,7 +300,7 @@ Unit readUnit(const std::string& dir, Problems& problems) {
     return unit;
 }
 
-PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problems) {
+PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& problems) {
     PageFacts facts;
     const std::string& b = page.bytes;
     auto at = [&](size_t offset) { return where(page.file, lineOfOffset(page, offset), page.number); };
@@ -366,11 +364,11 @@ PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problem
     if (facts.picture && facts.endRow > 24)
         problems.add(at(b.size() ? b.size() - 1 : 0), "the picture leaves the cursor below row 24");
     model.feed("\n", 1);
-    facts.scrollsWhenShown = static_cast<int>(model.scrollCount());
-    if (facts.scrollsWhenShown > 0 && facts.picture && pageScrolls == 0)
+    const long scrollsWhenShown = model.scrollCount();  // with putScreen's newline
+    if (scrollsWhenShown > 0 && facts.picture && pageScrolls == 0)
         problems.add(at(b.size() ? b.size() - 1 : 0), "scrolls when written (putScreen's newline)");
-    if (withPrompt) {
-        model.feed(NAV_PROMPT, std::strlen(NAV_PROMPT));
+    if (prompt) {
+        model.feed(prompt, std::strlen(prompt));
         facts.scrollsWithPrompt = static_cast<int>(model.scrollCount());
         if (facts.scrollsWithPrompt > 0 && !page.scrollsAllowed)
             problems.add(at(0),
@@ -380,7 +378,7 @@ PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problem
     return facts;
 }
 
-void checkUnit(const Unit& unit, Problems& problems) {
+void checkUnit(const Unit& unit, const std::string& prompt, Problems& problems) {
     std::string manifest = unit.dir + "/unit.txt";
     bool inSection = false, haveMenu = false;
     std::set<char> letters;
@@ -400,7 +398,7 @@ void checkUnit(const Unit& unit, Problems& problems) {
                 haveMenu = true;
                 onePage();
                 for (auto& p : d.pages) {
-                    PageFacts f = checkScreen(p, false, problems);
+                    PageFacts f = checkScreen(p, nullptr, problems);
                     if (!f.picture) problems.add(at, "a menu is a full-screen picture");
                 }
                 break;
@@ -410,26 +408,26 @@ void checkUnit(const Unit& unit, Problems& problems) {
                 if (d.letter < 'A' || d.letter > 'Z' || d.letter == 'I' || d.letter == 'Q' || d.letter == 'R')
                     problems.add(at, "item letters are upper-case letters other than I, Q and R");
                 if (!letters.insert(d.letter).second) problems.add(at, "the letter is used twice");
-                if (d.itemType == ItemType::article) {
+                if (d.itemKind == ItemKind::article) {
                     if (d.pages.empty()) problems.add(at, "an article needs at least one page");
-                    for (auto& p : d.pages) checkScreen(p, true, problems);
-                } else if (d.itemType == ItemType::screen) {
+                    for (auto& p : d.pages) checkScreen(p, prompt.c_str(), problems);
+                } else if (d.itemKind == ItemKind::screen) {
                     onePage();
                     for (auto& p : d.pages)
-                        if (!checkScreen(p, false, problems).picture)
+                        if (!checkScreen(p, nullptr, problems).picture)
                             problems.add(at, "a screen item is a full-screen picture");
                 }
                 break;
             case DeclKind::notice:
                 for (auto& p : d.pages)
-                    if (!checkScreen(p, true, problems).picture)
+                    if (!checkScreen(p, prompt.c_str(), problems).picture)
                         problems.add(where(p.file, p.firstLine, p.number),
                                      "a notice page is a full-screen picture");
                 break;
             case DeclKind::screen:
             case DeclKind::intro:
                 onePage();
-                for (auto& p : d.pages) checkScreen(p, false, problems);
+                for (auto& p : d.pages) checkScreen(p, nullptr, problems);
                 break;
             case DeclKind::popup: {
                 onePage();
@@ -455,4 +453,19 @@ void checkUnit(const Unit& unit, Problems& problems) {
     }
     if (inSection && !haveMenu) problems.add(manifest, "the section has no menu");
     if (inSection && (items < 1 || items > 10)) problems.add(manifest, "a section has 1 to 10 items");
+}
+
+std::string readNavPrompt(const std::string& mainDir, Problems& problems) {
+    const Unit unit = readUnit(mainDir, problems);
+    for (const Declaration& d : unit.declarations)
+        if (d.kind == DeclKind::text && d.name == "navPromptText") return d.pages.at(0).bytes;
+    problems.add(mainDir + "/unit.txt", "declares no navPromptText, the navigator's prompt");
+    return {};
+}
+
+std::string mainUnitBeside(const std::string& unitDir) {
+    std::string trimmed = unitDir;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    const size_t slash = trimmed.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1)) + "main";
 }

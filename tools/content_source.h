@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "issue/content.h"
+
 struct SourcePage {
     std::string bytes;  // code page 437, as the program will hold it
     std::string file;   // for messages
@@ -15,14 +17,13 @@ struct SourcePage {
 };
 
 enum class DeclKind { section, menu, item, notice, screen, intro, popup, text };
-enum class ItemType { article, screen, subMenu };
 
 struct Declaration {
     DeclKind kind;
     std::string name;   // C++ name (section, notice, screen, intro, popup, text)
     std::string label;  // section: its PageOne label
     char letter = 0;    // item
-    ItemType itemType = ItemType::article;
+    ItemKind itemKind = ItemKind::article;
     std::string subMenu;  // item of type subMenu: the Section's C++ name
     std::vector<SourcePage> pages;
     int line = 0;  // manifest line
@@ -47,7 +48,6 @@ struct PageFacts {
     int lines = 0;              // text lines (LF-ended, or a last unended one)
     int endRow = 0;             // 1-based row of the cursor after the page
     int rows = 0;               // rows the page takes on screen
-    int scrollsWhenShown = 0;   // with putScreen's newline
     int scrollsWithPrompt = 0;  // with the newline and the navigator's prompt
 };
 
@@ -57,12 +57,16 @@ std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems
 // Reads a unit folder's manifest and every file it names.
 Unit readUnit(const std::string& dir, Problems& problems);
 
-// Checks one Screen against the layout rules; withPrompt for article and notice
-// pages, under which the navigator writes its prompt.
-PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problems);
+// Checks one Screen against the layout rules; prompt, for article and notice
+// pages, is the line the navigator writes under them (nullptr for none).
+PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& problems);
 
-// Checks every declaration of a unit.
-void checkUnit(const Unit& unit, Problems& problems);
+// Checks every declaration of a unit; prompt as for checkScreen.
+void checkUnit(const Unit& unit, const std::string& prompt, Problems& problems);
 
-// The prompt line the navigator writes under every article and notice page.
-extern const char* const NAV_PROMPT;
+// The prompt line the navigator writes under every article and notice page, as
+// the main unit's interface texts hold it (its text navPromptText).
+std::string readNavPrompt(const std::string& mainDir, Problems& problems);
+
+// The main unit's folder, beside the given unit folder of the issue.
+std::string mainUnitBeside(const std::string& unitDir);

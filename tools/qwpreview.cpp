@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/console_setup.h"
 #include "console/screen_model.h"
+#include "issue/catalogue.h"
 #include "tools/content_source.h"
 #include "tools/png_render.h"
 
@@ -72,13 +73,13 @@ int main(int argc, char** argv) {
 
     const SourcePage& p = pages[page - 1];
     Problems layout;
-    checkScreen(p, prompt, layout);
+    checkScreen(p, prompt ? navPromptText : nullptr, layout);
     for (auto& m : layout.messages) std::cerr << "warning: " << m << "\n";
 
     ScreenModel model;
     model.feed(p.bytes.data(), p.bytes.size());
     model.feed("\n", 1);
-    if (prompt) model.feed(NAV_PROMPT, std::strlen(NAV_PROMPT));
+    if (prompt) model.feed(navPromptText, std::strlen(navPromptText));
     if (!png.empty()) {
         std::string error = renderPng(model.frame(), png);
         if (!error.empty()) {
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     // reader shows it, until a key is pressed.
     openConsole();
     putScreen(p.bytes.c_str());
-    if (prompt) putText(NAV_PROMPT);
+    if (prompt) putText(navPromptText);
     readKeyNoEcho();
     quitProgram();
 }

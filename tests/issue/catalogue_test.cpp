@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
 
-extern const int kettlebayNewsPagesStored;
-extern const int announcementPagesStored;
-
 namespace {
-
-const char* const PROMPT = "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
 
 struct ItemRow {
     char letter;
@@ -110,7 +106,7 @@ long scrollsUnderPrompt(Screen page) {
     ScreenModel m;
     m.feed(page, std::strlen(page));
     m.feed("\n", 1);
-    m.feed(PROMPT, std::strlen(PROMPT));
+    m.feed(navPromptText, std::strlen(navPromptText));
     return m.scrollCount();
 }
 
@@ -210,8 +206,8 @@ TEST(Catalogue, SizesStayCloseToTheIssue) {
 }
 
 TEST(Catalogue, NoticeRunsHoldTheirFixedCounts) {
-    EXPECT_EQ(kettlebayNewsPagesStored, 4);
-    EXPECT_EQ(announcementPagesStored, 5);
+    EXPECT_EQ(std::size(kettlebayNewsPages), 4u);
+    EXPECT_EQ(std::size(announcementPages), 5u);
 }
 
 TEST(Catalogue, HelpTextsAreSeventeenRowsOf49) {
