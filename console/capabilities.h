@@ -1,0 +1,56 @@
+// What the terminal on stdout can do, from its terminfo entry and the locale:
+// whether erased cells take the current background, how many colours it has,
+// how glyphs reach it, how it enters and leaves the alternate screen, and the
+// key sequences its entry declares. A TERM that terminfo does not know (or a
+// build without terminfo) gets the answers that suit xterm and its followers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ColorDepth {
+    basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
+    indexed256,  // SGR 38;5 and 48;5 with the palette entries nearest the PC's
+    direct24,    // SGR 38;2 and 48;2 with the PC's palette
+};
+
+enum class GlyphEncoding {
+    utf8,   // every code-page-437 glyph as its Unicode character
+    cp437,  // the PC's own bytes: an ANSI-BBS or PC-ANSI terminal
+    dec,    // 7-bit: ASCII, and box lines from the DEC line-drawing set
+    ascii,  // 7-bit ASCII alone
+};
+
+// One key sequence a terminal sends and the PC scan code it stands for.
+struct KeyRow {
+    std::string bytes;
+    uint8_t scan;
+};
+
+struct TerminalCaps {
+    bool known = false;  // the terminfo entry was found
+    bool backColorErase = true;
+    ColorDepth colors = ColorDepth::basic16;
+    GlyphEncoding glyphs = GlyphEncoding::utf8;
+    // The DEC line-drawing set: terminfo's acsc (pairs of the VT100 character
+    // and what this terminal wants for it), and the switches in and out.
+    std::string acsc, enterAcs, exitAcs;
+    std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
+    std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
+};
+
+// The answers for this TERM, COLORTERM and locale codeset (each may be null).
+// A TERM that is empty, too long or holds anything but letters, digits and
+// . _ + - is not looked up.
+TerminalCaps detectCapabilities(const char* term, const char* colorterm, const char* codeset);
+
+// The locale's character set as setlocale(LC_CTYPE, "") gives it; the
+// program's own locale is left as it was.
+std::string localeCodeset();
+
+// Detection from the environment: TERM, COLORTERM and the locale.
+TerminalCaps detectTerminal();
+
+// The palette entry of the 256 nearest a PC colour 0-15.
+int nearest256(int pcColor);

@@ -1,0 +1,106 @@
+// What the program takes a terminal to be able to do, from the terminfo
+// entries installed here and the locale's codeset.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/capabilities.h"
+#include "console/key_decoder.h"
+
+namespace {
+
+struct CapsCase {
+    const char* term;
+    const char* colorterm;
+    const char* codeset;
+    bool bce;
+    ColorDepth colors;
+    GlyphEncoding glyphs;
+    bool alternateScreen;
+};
+
+constexpr auto B16 = ColorDepth::basic16, C256 = ColorDepth::indexed256, D24 = ColorDepth::direct24;
+constexpr auto UTF8 = GlyphEncoding::utf8, PC = GlyphEncoding::cp437, DEC = GlyphEncoding::dec,
+               ASCII = GlyphEncoding::ascii;
+
+TEST(Capabilities, FromTheTerminfoEntryAndTheLocale) {
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "built without terminfo";
+    const CapsCase cases[] = {
+        {"xterm", nullptr, "UTF-8", true, B16, UTF8, true},
+        {"xterm-256color", nullptr, "UTF-8", true, C256, UTF8, true},
+        {"xterm-256color", "truecolor", "UTF-8", true, D24, UTF8, true},
+        {"xterm-direct", nullptr, "UTF-8", true, D24, UTF8, true},
+        {"screen", nullptr, "UTF-8", false, B16, UTF8, true},
+        {"screen-bce", nullptr, "UTF-8", true, B16, UTF8, true},
+        {"tmux-256color", nullptr, "UTF-8", false, C256, UTF8, true},
+        {"linux", nullptr, "UTF-8", true, B16, UTF8, false},
+        // The PC's own bytes by the terminal's name, whatever the locale.
+        {"ansi", nullptr, "UTF-8", false, B16, PC, false},
+        {"pcansi", nullptr, "ANSI_X3.4-1968", false, B16, PC, false},
+        // Not UTF-8: DEC line drawing where the entry has it, else ASCII.
+        {"xterm", nullptr, "ANSI_X3.4-1968", true, B16, DEC, true},
+        {"xterm", nullptr, "ISO-8859-1", true, B16, DEC, true},
+        {"dumb", nullptr, "ANSI_X3.4-1968", false, B16, ASCII, false},
+        {"xterm", nullptr, "utf8", true, B16, UTF8, true},
+    };
+    for (const CapsCase& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + c.codeset);
+        const TerminalCaps caps = detectCapabilities(c.term, c.colorterm, c.codeset);
+        EXPECT_TRUE(caps.known);
+        EXPECT_EQ(caps.backColorErase, c.bce);
+        EXPECT_EQ(caps.colors, c.colors);
+        EXPECT_EQ(caps.glyphs, c.glyphs);
+        EXPECT_EQ(!caps.enterScreen.empty(), c.alternateScreen);
+    }
+}
+
+TEST(Capabilities, UnknownMissingOrStrangeTermFallsBackToXtermWays) {
+    for (const char* term :
+         {static_cast<const char*>(nullptr), "", "no-such-terminal-here", "../../etc/passwd", "xterm\x1b[0m",
+          "a very long name that is not a terminal at all and goes on and on"}) {
+        SCOPED_TRACE(term ? term : "(null)");
+        const TerminalCaps caps = detectCapabilities(term, nullptr, "UTF-8");
+        EXPECT_FALSE(caps.known);
+        EXPECT_TRUE(caps.backColorErase);
+        EXPECT_EQ(caps.colors, B16);
+        EXPECT_EQ(caps.glyphs, UTF8);
+        EXPECT_EQ(caps.enterScreen, "\x1b[?1049h");
+        EXPECT_TRUE(caps.keys.empty());
+        // Not UTF-8 and nothing known of line drawing: plain ASCII, no control bytes.
+        EXPECT_EQ(detectCapabilities(term, nullptr, "ANSI_X3.4-1968").glyphs, ASCII);
+        EXPECT_EQ(detectCapabilities(term, "24bit", "UTF-8").colors, D24);
+    }
+}
+
+TEST(Capabilities, DeclaredKeysBecomeRows) {
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "built without terminfo";
+    auto scanOf = [](const TerminalCaps& caps, const std::string& bytes) {
+        for (const KeyRow& row : caps.keys)
+            if (row.bytes == bytes) return static_cast<int>(row.scan);
+        return -1;
+    };
+    const TerminalCaps screen = detectCapabilities("screen", nullptr, "UTF-8");
+    EXPECT_EQ(scanOf(screen, "\x1b[1~"), KEYSCAN_HOME);
+    EXPECT_EQ(scanOf(screen, "\x1b[4~"), KEYSCAN_END);
+    EXPECT_EQ(scanOf(screen, "\x1bOP"), KEYSCAN_F1);
+    const TerminalCaps rxvt = detectCapabilities("rxvt-unicode-256color", nullptr, "UTF-8");
+    EXPECT_EQ(scanOf(rxvt, "\x1b[11~"), KEYSCAN_F1);
+    EXPECT_EQ(scanOf(rxvt, "\x1b[7~"), KEYSCAN_HOME);
+    const TerminalCaps linux = detectCapabilities("linux", nullptr, "UTF-8");
+    EXPECT_EQ(scanOf(linux, "\x1b[[B"), KEYSCAN_F1 + 1);
+    // vt100's backspace and the like are single bytes and never rows.
+    for (const char* term : {"vt100", "vt52", "ansi", "xterm"})
+        for (const KeyRow& row : detectCapabilities(term, nullptr, "UTF-8").keys) {
+            EXPECT_GE(row.bytes.size(), 2u) << term;
+            EXPECT_EQ(row.bytes[0], '\x1b') << term;
+        }
+}
+
+TEST(Capabilities, NearestPaletteEntriesKeepThePcColours) {
+    // Brown is 130 (175,95,0), not the olive of entry 3; the sixteen
+    // themable entries are never used.
+    const int want[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(nearest256(c), want[c]) << "colour " << c;
+}
+
+}  // namespace
