@@ -31,6 +31,7 @@ void atExitFlush() {
 
 void openConsole() {
     if (consoleOwnsProcess()) return;
+    terminal::openStandardFiles();
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
     ConsoleParts parts;
@@ -39,8 +40,7 @@ void openConsole() {
     parts.endProgram = endProcess;
     parts.ownsProcess = true;
     installConsole(std::move(parts));
-    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
-    if (inTty || outTty) terminal::take(inTty, outTty);
+    terminal::take(inTty, outTty, outTty ? detectTerminal() : TerminalCaps{});
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -42,8 +42,6 @@ public:
         }
         noticeShown_ = false;
         state_.paint(bytes_, model, style_, known && rows == SCREEN_ROWS && cols == SCREEN_COLS);
-        const Frame& next = model.frame();
-        terminal::setExitCursor(next.cursorRow, next.cursorCol);
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
     }
 

@@ -1,13 +1,15 @@
-// The terminal session. Signal handlers only set flags and write a byte to a
-// pipe, except where the process is about to stop or die: there they give the
-// terminal back with async-signal-safe calls alone (write, tcsetattr,
-// sigaction, sigprocmask, raise).
+// The terminal session. Signal handlers only set a flag and write a byte to a
+// pipe; the program ends from its next wait or write. Where the process stops
+// or faults and cannot carry on, the handler gives the terminal back itself,
+// through the same async-signal-safe routine as every other way out.
 #include "console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,34 +26,94 @@ bool rawInput = false;
 bool paintedOutput = false;
 volatile sig_atomic_t taken = 0;
 
+// Terminal and pipe output goes through a description of its own that does
+// not block, so that a write to a far end that reads nothing still notices
+// a signal. -1: stdout itself (a file, a socket).
+int outFd = -1;
+
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resizeFlag = 0;
 volatile sig_atomic_t resumeFlag = 0;
+volatile sig_atomic_t endSignal = 0;  // the signal that ends the program, once caught
+int exitSignal = 0;                   // the signal the process dies of after exit processing
 
-// The give-back bytes, kept ready for a signal handler: two buffers, the
-// handler reads the one exitIndex names.
-constexpr size_t EXIT_SEQ_MAX = 64;
-char exitSeq[2][EXIT_SEQ_MAX];
-volatile sig_atomic_t exitLen[2] = {0, 0};
-volatile sig_atomic_t exitIndex = 0;
+// The bytes that take the terminal and give it back, made once: a handler
+// writes them as they are.
+constexpr size_t SEQ_MAX = 256;
+char enterSeq[SEQ_MAX], exitSeq[SEQ_MAX];
+size_t enterLen = 0, exitLen = 0;
+bool alternateScreen = false;
+
+// A give-back writes for at most this long to a terminal that reads nothing.
+constexpr int GIVE_BACK_MS = 1000;
+
+const char* volatile temporaryFile = nullptr;
 
 bool exitStarted = false;
 bool outputGone = false;
 
-constexpr int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+// Faults and abort: the process cannot carry on after them.
+constexpr int FAULT_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// Signals from elsewhere whose default action ends the process. SIGPIPE and
+// SIGXFSZ are ignored instead: a failed write is reported where it happens.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGPROF, SIGVTALRM, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+struct sigaction faultDefault[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]];
 
-void rawWrite(int fd, const char* data, size_t count) {
+long nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void drainWakePipe() {
+    char drain[64];
+    while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
+    }
+}
+
+// Writes to the terminal for at most ms milliseconds. Async-signal-safe.
+void boundedWrite(const char* data, size_t count, int ms) {
+    const int fd = outFd >= 0 ? outFd : STDOUT_FILENO;
+    const long deadline = nowMs() + ms;
     while (count > 0) {
         const ssize_t n = write(fd, data, count);
         if (n > 0) {
             data += n;
             count -= static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
             continue;
-        } else {
-            return;  // in a handler nothing better can be done
         }
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return;
+        const long left = deadline - nowMs();
+        if (left <= 0) return;
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, static_cast<int>(left));
     }
+}
+
+// The one routine that gives the terminal back, in the reverse order of
+// taking it. Async-signal-safe.
+void restoreTerminal() {
+    if (!taken) return;
+    taken = 0;
+    const int saved = errno;
+    if (paintedOutput) boundedWrite(exitSeq, exitLen, GIVE_BACK_MS);
+    if (rawInput) {
+        // From a background process tcsetattr would stop it; a give-back goes through.
+        sigset_t set, old;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &set, &old);
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+    }
+    errno = saved;
+}
+
+void removeTemporaryFile() {
+    const char* path = temporaryFile;
+    temporaryFile = nullptr;
+    if (path) unlink(path);
 }
 
 void wake() {
@@ -63,53 +125,39 @@ void wake() {
     errno = saved;
 }
 
-// Async-signal-safe: gives the terminal back as the process leaves or stops.
-void giveBackFromHandler() {
-    if (!taken) return;
-    if (paintedOutput) {
-        const int i = exitIndex;
-        rawWrite(STDOUT_FILENO, exitSeq[i], static_cast<size_t>(exitLen[i]));
-    }
-    if (rawInput) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-    taken = 0;
+void onEnding(int sig) {
+    if (!endSignal) endSignal = sig;
+    wake();
 }
 
-// Sends the signal again with its default action and lets it through; the
-// signal set is returned blocked again for the caller that carries on.
-void raiseWithDefault(int sig, sigset_t& set) {
-    struct sigaction sa {};
-    sa.sa_handler = SIG_DFL;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);
-    sigemptyset(&set);
-    sigaddset(&set, sig);
+// A fault or abort: the terminal back, the file gone, then the action there
+// was before (the default, or a sanitizer's report) as the signal comes again
+// once this handler returns.
+void onFault(int sig) {
+    restoreTerminal();
+    removeTemporaryFile();
+    for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
+        if (FAULT_SIGNALS[i] == sig) sigaction(sig, &faultDefault[i], nullptr);
     raise(sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);  // it takes effect here
 }
 
-void dieBySignal(int sig) {
-    sigset_t set;
-    raiseWithDefault(sig, set);
-    _exit(128 + sig);
-}
-
-void onFatal(int sig) {
-    // The other handled signals are blocked while this runs, so a second one
-    // cannot interrupt the give-back.
-    giveBackFromHandler();
-    dieBySignal(sig);
-}
-
-void installHandler(int sig, void (*handler)(int));
+void installHandler(int sig, void (*handler)(int), bool restart, struct sigaction* old = nullptr);
 
 void onStop(int) {
     const int saved = errno;
-    giveBackFromHandler();
+    restoreTerminal();
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
     sigset_t set;
-    raiseWithDefault(SIGTSTP, set);  // the stop happens here
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the stop happens here
     // Continued.
     sigprocmask(SIG_BLOCK, &set, nullptr);
-    installHandler(SIGTSTP, onStop);
+    installHandler(SIGTSTP, onStop, true);
     resumeFlag = 1;
     wake();
     errno = saved;
@@ -125,17 +173,50 @@ void onResize(int) {
     wake();
 }
 
-void installHandler(int sig, void (*handler)(int)) {
+// Ending signals are caught without SA_RESTART: a blocking read or write
+// returns, and the program ends from there.
+void installHandler(int sig, void (*handler)(int), bool restart, struct sigaction* old) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    for (int s : FATAL_SIGNALS) sigaddset(&sa.sa_mask, s);
+    for (int s : ENDING_SIGNALS) sigaddset(&sa.sa_mask, s);
     sigaddset(&sa.sa_mask, SIGTSTP);
     sigaddset(&sa.sa_mask, SIGCONT);
     sigaddset(&sa.sa_mask, SIGWINCH);
     sigaddset(&sa.sa_mask, SIGTTOU);
-    sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, nullptr);
+    sa.sa_flags = restart ? SA_RESTART : 0;
+    sigaction(sig, &sa, old);
+}
+
+// A signal the program was started with ignored (nohup) stays ignored.
+bool inheritedIgnored(int sig) {
+    struct sigaction now {};
+    return sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
+void installHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    for (int s : ENDING_SIGNALS)
+        if (!inheritedIgnored(s)) installHandler(s, onEnding, false);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        if (!inheritedIgnored(s)) installHandler(s, onEnding, false);
+    for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
+        installHandler(FAULT_SIGNALS[i], onFault, true, &faultDefault[i]);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (!inheritedIgnored(SIGTSTP)) installHandler(SIGTSTP, onStop, true);
+    installHandler(SIGCONT, onContinue, true);
+    installHandler(SIGWINCH, onResize, true);
+}
+
+// Ends the program for a caught signal: SIGHUP as an end of input, any other
+// by the signal itself once exit processing has given everything back.
+void endIfSignalled() {
+    if (!endSignal || exitStarted) return;
+    exitSignal = endSignal == SIGHUP ? 0 : endSignal;
+    endProcess();
 }
 
 void setRaw() {
@@ -151,63 +232,104 @@ void setRaw() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
 }
 
-// tcsetattr from a background process would stop it; a give-back goes through.
-void setModesBack() {
-    sigset_t set, old;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &set, &old);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &savedModes);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+void append(char* seq, size_t& length, const char* text) {
+    const size_t n = std::strlen(text);
+    if (length + n > SEQ_MAX) return;
+    std::memcpy(seq + length, text, n);
+    length += n;
+}
+
+// Autowrap, the cursor's visibility and meta-sends-escape are saved where the
+// terminal can (XTSAVE; others ignore it) and given back the same way, after
+// their usual values for those that cannot.
+constexpr const char* SAVE_MODES = "\x1b[?7;25;1036s";
+constexpr const char* SET_MODES = "\x1b[?1036h\x1b[?7l";
+constexpr const char* USUAL_MODES = "\x1b[?1036l\x1b[?7h\x1b[?25h";
+constexpr const char* RESTORE_MODES = "\x1b[?7;25;1036r";
+
+void buildSequences(const TerminalCaps& caps) {
+    enterLen = exitLen = 0;
+    alternateScreen = !caps.enterScreen.empty() && caps.enterScreen.size() < SEQ_MAX / 4 &&
+                      caps.exitScreen.size() < SEQ_MAX / 4;
+    append(enterSeq, enterLen, SAVE_MODES);
+    if (alternateScreen) append(enterSeq, enterLen, caps.enterScreen.c_str());
+    append(enterSeq, enterLen, SET_MODES);
+
+    append(exitSeq, exitLen, "\x1b[0m");
+    if (caps.glyphs == GlyphEncoding::dec && caps.exitAcs.size() < SEQ_MAX / 4)
+        append(exitSeq, exitLen, caps.exitAcs.c_str());
+    // Without an alternate screen the last screen stays, and the shell's
+    // prompt goes on the row under the canvas, clear of any box on it.
+    append(exitSeq, exitLen, alternateScreen ? caps.exitScreen.c_str() : "\x1b[25;1H\r\n");
+    append(exitSeq, exitLen, USUAL_MODES);
+    append(exitSeq, exitLen, RESTORE_MODES);
+}
+
+// A description of stdout's terminal or pipe of the program's own, which
+// does not block. A regular file keeps stdout: its offset is shared.
+void openOutput() {
+    struct stat st {};
+    if (outFd >= 0 || fstat(STDOUT_FILENO, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return;
+    outFd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 void atExitGiveBack() {
     giveBack();
+    removeTemporaryFile();
+    if (exitSignal) {
+        struct sigaction sa {};
+        sa.sa_handler = SIG_DFL;
+        sigemptyset(&sa.sa_mask);
+        sigaction(exitSignal, &sa, nullptr);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, exitSignal);
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+        raise(exitSignal);
+    }
 }
 
 }  // namespace
 
-void setExitCursor(int row, int col) {
-    const int next = 1 - exitIndex;
-    const int n =
-        std::snprintf(exitSeq[next], EXIT_SEQ_MAX, "\x1b[0m\x1b[?7h\x1b[?25h\x1b[%d;%dH", row + 1, col + 1);
-    exitLen[next] = n > 0 ? n : 0;
-    exitIndex = next;
+void openStandardFiles() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            close(opened);
+        }
+    }
 }
 
-void take(bool raw, bool painted) {
+void take(bool raw, bool painted, const TerminalCaps& caps) {
     rawInput = raw;
     paintedOutput = painted;
     if (rawInput && tcgetattr(STDIN_FILENO, &savedModes) != 0) rawInput = false;
-    setExitCursor(0, 0);
+    if (paintedOutput) buildSequences(caps);
+    openOutput();
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
-    for (int s : FATAL_SIGNALS) installHandler(s, onFatal);
-    installHandler(SIGTSTP, onStop);
-    installHandler(SIGCONT, onContinue);
-    installHandler(SIGWINCH, onResize);
     static bool registered = false;
     if (!registered) {
         registered = true;
         std::atexit(atExitGiveBack);
     }
-    taken = 1;
+    installHandlers();
     retake();
 }
 
 void retake() {
     taken = 1;
     if (rawInput) setRaw();
-    if (paintedOutput) writeAll(STDOUT_FILENO, "\x1b[?7l", 5);  // no autowrap
+    if (paintedOutput) writeAll(STDOUT_FILENO, enterSeq, enterLen);
 }
 
 void giveBack() {
-    if (!taken) return;
-    if (paintedOutput) {
-        const int i = exitIndex;
-        writeAll(STDOUT_FILENO, exitSeq[i], static_cast<size_t>(exitLen[i]));
-    }
-    if (rawInput) setModesBack();
-    taken = 0;
+    restoreTerminal();
+}
+
+void setTemporaryFile(const char* path) {
+    temporaryFile = path;
 }
 
 bool windowSize(int& rows, int& cols) {
@@ -219,7 +341,11 @@ bool windowSize(int& rows, int& cols) {
 }
 
 void writeAll(int fd, const char* data, size_t count) {
+    if (fd == STDOUT_FILENO && outFd >= 0) fd = outFd;
+    long deadline = -1;  // once the program is ending by a signal, writes are bounded
     while (count > 0 && !outputGone) {
+        if (endSignal && !exitStarted) endIfSignalled();
+        if (endSignal && deadline < 0) deadline = nowMs() + GIVE_BACK_MS;
         const ssize_t n = write(fd, data, count);
         if (n > 0) {
             data += n;
@@ -228,18 +354,27 @@ void writeAll(int fd, const char* data, size_t count) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // Someone else made the shared file non-blocking: wait until it drains.
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, -1);
+            // The far end is slow: wait until it drains or a signal comes.
+            const long left = deadline < 0 ? -1 : deadline - nowMs();
+            if (deadline >= 0 && left <= 0) {
+                outputGone = true;
+                break;
+            }
+            pollfd p[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+            if (poll(p, wakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN))
+                drainWakePipe();
             continue;
         }
         outputGone = true;  // hang-up, closed pipe, full disk: nobody is reading
+        if (n < 0 && errno != EIO && errno != EPIPE && !exitStarted)
+            std::fprintf(stderr, "quillwire: cannot write the screen: %s\n", std::strerror(errno));
         if (!exitStarted) endProcess();
     }
 }
 
 Wait waitForInput(int timeoutMs) {
     for (;;) {
+        endIfSignalled();
         if (resizeFlag || resumeFlag) return Wait::event;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
@@ -249,9 +384,8 @@ Wait waitForInput(int timeoutMs) {
         }
         if (n == 0) return Wait::timeout;
         if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
-            char drain[64];
-            while (read(wakePipe[0], drain, sizeof drain) > 0) {
-            }
+            drainWakePipe();
+            endIfSignalled();
             if (resizeFlag || resumeFlag) return Wait::event;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wait::input;
@@ -275,11 +409,17 @@ size_t readInput(char* buffer, size_t size) {
     for (;;) {
         const ssize_t n = read(STDIN_FILENO, buffer, size);
         if (n > 0) return static_cast<size_t>(n);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) {
+            endIfSignalled();
+            continue;
+        }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{STDIN_FILENO, POLLIN, 0};
-            if (poll(&p, 1, -1) >= 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                return 0;
+            pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+            if (poll(p, wakePipe[0] >= 0 ? 2 : 1, -1) >= 0) {
+                if (p[1].revents & POLLIN) drainWakePipe();
+                endIfSignalled();
+                if (!(p[0].revents & POLLIN) && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) return 0;
+            }
             continue;
         }
         return 0;  // end of input, EIO after a hang-up

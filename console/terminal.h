@@ -1,39 +1,50 @@
-// The terminal session: the modes of the terminal on stdin, the signals that
-// concern it, and reads and writes that survive interruptions. One per process.
+// The terminal session: the modes of the terminal on stdin, the screen modes
+// of the terminal on stdout, the signals that concern the process, and reads
+// and writes that survive interruptions. One per process.
 #pragma once
 
 #include <cstddef>
 
+#include "console/capabilities.h"
+
 namespace terminal {
+
+// Opens /dev/null onto whichever of descriptors 0, 1 and 2 is not open, so
+// that no file the program opens later takes their place. Called first.
+void openStandardFiles();
 
 // Takes the terminal: with rawInput, stdin's modes are saved and set raw (no
 // echo, no line editing, no signal keys, no flow control, CR kept as CR, reads
 // of at least one byte; the file stays blocking). With paintedOutput, stdout
-// is a terminal the painter owns: autowrap is switched off and the give-back
-// resets attributes and shows the cursor. Installs the signal handlers; the
-// terminal is given back on every way out.
-void take(bool rawInput, bool paintedOutput);
+// is a terminal the painter owns: it goes to the alternate screen (caps'
+// enterScreen), autowrap off, meta keys sent with an ESC before them; the
+// give-back undoes each. Installs the signal handlers (also when neither is
+// set); the terminal is given back on every way out.
+void take(bool rawInput, bool paintedOutput, const TerminalCaps& caps = TerminalCaps{});
 
 // Takes the terminal again after a stop, with the same settings.
 void retake();
 
-// Gives the terminal back: the saved modes, attributes reset, autowrap on,
-// the cursor shown at the program's cursor. Safe to call more than once.
+// Gives the terminal back: the saved modes, attributes reset, the screen the
+// program found (or, without an alternate screen, the cursor on the row under
+// the canvas), autowrap, the cursor and meta keys as they were. Safe to call
+// more than once, and from a signal handler.
 void giveBack();
-
-// Where the cursor is left when the terminal is given back (0-based).
-void setExitCursor(int row, int col);
 
 // The size of the terminal on stdout; false if it has none.
 bool windowSize(int& rows, int& cols);
 
-// Writes every byte, retrying after signals and short writes. If the far end
-// is gone (hang-up, closed pipe) the process ends with status 0.
+// Writes every byte, retrying after signals and short writes; a signal that
+// ends the program ends it here too, however long the far end takes. If the
+// far end is gone (hang-up, closed pipe) or the write fails (a full disk, a
+// file-size limit), the process ends with status 0, the failure other than a
+// hang-up said on stderr.
 void writeAll(int fd, const char* data, size_t count);
 
 enum class Wait { input, timeout, event };
 // Waits for stdin to be readable, a signal event, or timeoutMs (-1: forever).
-// A hang-up counts as input: the read that follows reports the end.
+// A hang-up counts as input: the read that follows reports the end. A signal
+// that ends the program ends it from here.
 Wait waitForInput(int timeoutMs);
 
 // Signal events since the last call.
@@ -45,6 +56,11 @@ unsigned takeEvents();
 // after signals. Returns 0 at end of input or after a hang-up: the caller
 // ends the process when it next needs a key.
 size_t readInput(char* buffer, size_t size);
+
+// A file of the program's that must not outlive it (a save's temporary file):
+// removed on every way out, signals included. nullptr: none. The text must
+// stay in place while it is set.
+void setTemporaryFile(const char* path);
 
 // Ends the process with status 0 (exit processing runs, the terminal is given
 // back).

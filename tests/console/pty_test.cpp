@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -127,38 +128,99 @@ struct WayOut {
     const char* name;
     const char* keys;  // typed, or
     int signal;        // sent from elsewhere
+    int status;        // as a shell shows it
 };
+
+// What the shell had on its screen before the program: a line and the
+// cursor after it.
+void showShellScreen(PtyHarness& h) {
+    h.screen().write("\x1b[3;1Hshell$ ");
+}
+
+void expectShellScreenBack(const PtyHarness& h, const std::string& name) {
+    EXPECT_EQ(h.rowText(3), "shell$") << name;
+    for (int r : {1, 2, 4, 5, 12, 25}) EXPECT_EQ(h.rowText(r), "") << name << " row " << r;
+    EXPECT_EQ(h.screen().cursorRow(), 2) << name;
+    EXPECT_EQ(h.screen().cursorCol(), 7) << name;
+    EXPECT_TRUE(h.screen().cursorVisible()) << name;
+    EXPECT_EQ(h.screen().scrolledLines(), 0) << name;
+}
 
 TEST(DemoWaysOut, TheTerminalIsGivenBackExactly) {
     const WayOut ways[] = {
-        {"quitProgram", "q", 0}, {"return from main", "\r", 0}, {"SIGTERM", "", SIGTERM},
-        {"SIGHUP", "", SIGHUP},  {"SIGINT", "", SIGINT},        {"SIGQUIT", "", SIGQUIT},
+        {"quitProgram", "q", 0, 0},
+        {"return from main", "\r", 0, 0},
+        {"SIGHUP", "", SIGHUP, 0},
+        {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+        {"SIGINT", "", SIGINT, 128 + SIGINT},
+        {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT},
+        {"SIGABRT", "", SIGABRT, 128 + SIGABRT},
+        {"SIGALRM", "", SIGALRM, 128 + SIGALRM},
+        {"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
+        {"SIGUSR2", "", SIGUSR2, 128 + SIGUSR2},
+        {"SIGPROF", "", SIGPROF, 128 + SIGPROF},
+        {"SIGVTALRM", "", SIGVTALRM, 128 + SIGVTALRM},
+        {"SIGXCPU", "", SIGXCPU, 128 + SIGXCPU},
+        {"a real-time signal", "", SIGRTMIN + 2, 128 + SIGRTMIN + 2},
     };
     for (const WayOut& way : ways) {
         PtyHarness h;
         const std::string before = h.terminalModes();
+        showShellScreen(h);
         h.start(QW_CONSOLE_DEMO);
         ASSERT_TRUE(h.waitForKeyRead()) << way.name;
         EXPECT_NE(h.terminalModes(), before) << way.name << ": not in raw mode";
+        EXPECT_EQ(h.rowText(1), "╔═══ Console demo ═══╗") << way.name;
         if (way.signal)
             h.sendSignal(way.signal);
         else
             h.sendKeys(way.keys);
         ASSERT_TRUE(h.waitForExit()) << way.name;
-        if (way.signal)
-            EXPECT_EQ(h.killedBy(), way.signal) << way.name;
-        else
-            EXPECT_EQ(h.exitCode(), 0) << way.name;
+        EXPECT_EQ(h.exitStatus(), way.status) << way.name;
         EXPECT_EQ(h.terminalModes(), before) << way.name;
-        // The last screen stays, the cursor shown where the program left it.
-        EXPECT_EQ(h.rowText(1), "╔═══ Console demo ═══╗") << way.name;
-        EXPECT_TRUE(h.screen().cursorVisible()) << way.name;
-        EXPECT_EQ(h.screen().cursorRow(), 4) << way.name;
-        EXPECT_EQ(h.screen().cursorCol(), 0) << way.name;
-        // Attributes reset: what comes after is in the terminal's own colours.
-        h.screen().write("Z");
-        EXPECT_EQ(h.cellAt(5, 1).fg.kind, VtColor::standard) << way.name;
-        EXPECT_EQ(h.cellAt(5, 1).bg.kind, VtColor::standard) << way.name;
+        // The shell's screen as it was, the cursor where it was, and what
+        // comes after it in the terminal's own colours, wrapping at the margin.
+        expectShellScreenBack(h, way.name);
+        h.screen().write("\x1b[5;80HZW");
+        EXPECT_EQ(h.cellAt(5, 80).fg.kind, VtColor::standard) << way.name;
+        EXPECT_EQ(h.cellAt(5, 80).bg.kind, VtColor::standard) << way.name;
+        EXPECT_EQ(h.screen().cursorCol(), 1) << way.name;
+        // Meta keys were asked for with an ESC before them and given back.
+        EXPECT_NE(h.output().find("\x1b[?1036h"), std::string::npos) << way.name;
+        EXPECT_NE(h.output().rfind("\x1b[?7;25;1036r"), std::string::npos) << way.name;
+    }
+}
+
+// Started under nohup or with a trap that ignores them, signals stay ignored.
+TEST(DemoWaysOut, SignalsIgnoredAtStartStayIgnored) {
+    PtyHarness h;
+    h.start("/bin/sh", {"-c", "trap '' HUP USR1 TERM; exec \"$0\"", QW_CONSOLE_DEMO});
+    ASSERT_TRUE(h.waitForKeyRead());
+    for (int sig : {SIGHUP, SIGUSR1, SIGTERM}) h.sendSignal(sig);
+    h.sendKeys("q");
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.exitStatus(), 0);
+}
+
+// A terminal that reads nothing (its output suspended) leaves the program
+// blocked writing; a signal still ends it, with the modes given back.
+TEST(DemoWaysOut, ASignalEndsTheProgramBlockedWriting) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        PtyHarness h;
+        const std::string before = h.terminalModes();
+        h.start(QW_CONSOLE_DEMO);
+        ASSERT_TRUE(h.waitForKeyRead());
+        h.suspendOutput();
+        // Each pop-up paints the box and each close paints the screen back:
+        // more than the terminal holds.
+        for (int i = 0; i < 200; ++i) h.sendKeys("pp");
+        h.sendSignal(sig);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(h.waitForExit(10000)) << strsignal(sig);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5)) << strsignal(sig);
+        EXPECT_EQ(h.exitStatus(), sig == SIGHUP ? 0 : 128 + sig) << strsignal(sig);
+        EXPECT_EQ(h.terminalModes(), before) << strsignal(sig);
+        h.resumeOutput();
     }
 }
 

@@ -147,16 +147,16 @@ TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack) {
             PtyHarness h;
             const string before = h.terminalModes();
             ASSERT_NO_FATAL_FAILURE(goTo(h, place));
-            vector<string> rows;
-            for (int r = 1; r <= 25; ++r) rows.push_back(h.rowText(r));
             h.sendSignal(sig);
             ASSERT_TRUE(h.waitForExit(1000));
-            // Ended by the signal, as a shell expects of it (or by a plain exit).
-            EXPECT_TRUE(h.killedBy() == sig || h.exitCode() == 0) << h.exitStatus();
+            // SIGTERM ends it by the signal, as a shell expects of it; a
+            // hang-up is an end of input.
+            EXPECT_EQ(h.exitStatus(), sig == SIGHUP ? 0 : 128 + sig);
             EXPECT_EQ(h.terminalModes(), before);
             EXPECT_TRUE(h.screen().cursorVisible());
-            for (int r = 1; r <= 25; ++r)
-                EXPECT_EQ(h.rowText(r), rows[static_cast<size_t>(r - 1)]) << "row " << r;
+            // The shell's screen is back: no box of the reader's is left for
+            // the prompt to land in.
+            for (int r = 1; r <= 25; ++r) EXPECT_EQ(h.rowText(r), "") << "row " << r;
             h.screen().write("Z");
             EXPECT_EQ(h.cellAt(h.screen().cursorRow() + 1, h.screen().cursorCol()).fg.kind,
                       VtColor::standard);
@@ -174,7 +174,7 @@ TEST_F(Faults, HangUpEndsTheProgramWithinASecond) {
         // Gone, so it spends no time on a terminal nobody reads.
         ASSERT_TRUE(h.waitForExit(1000));
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-        EXPECT_TRUE(h.killedBy() == SIGHUP || h.exitCode() == 0) << h.exitStatus();
+        EXPECT_EQ(h.exitStatus(), 0);
     }
 }
 

@@ -97,12 +97,16 @@ TEST(PtyStartUp, SwitchTable) {
     }
 }
 
-TEST_F(Pty, InstantQuitLeavesPageOneOnScreen) {
+TEST_F(Pty, InstantQuitGivesTheShellItsScreenBack) {
     startAtPageOne({"/0"});
+    EXPECT_EQ(frameMismatches(h_.screen(), frameOf({pageOneScreen}), false), "");
     h_.sendKeys("i");
     ASSERT_TRUE(h_.waitForExit());
     EXPECT_EQ(h_.exitCode(), 0);
-    EXPECT_EQ(frameMismatches(h_.screen(), frameOf({pageOneScreen}), false), "");
+    // The reader drew on the alternate screen: the shell's (empty) one is back.
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(h_.rowText(r), "") << "row " << r;
+    EXPECT_EQ(h_.screen().cursorRow(), 0);
+    EXPECT_EQ(h_.screen().cursorCol(), 0);
 }
 
 TEST_F(Pty, QuitPlaysTheClosingScreens) {

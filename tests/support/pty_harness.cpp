@@ -173,6 +173,7 @@ void PtyHarness::drain() {
         const ssize_t n = read(master_, buf, sizeof buf);
         if (n > 0) {
             screen_.write(std::string_view(buf, static_cast<size_t>(n)));
+            output_.append(buf, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -244,6 +245,14 @@ void PtyHarness::resize(int rows, int cols) {
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
     ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH
+}
+
+void PtyHarness::suspendOutput() {
+    tcflow(slave_, TCOOFF);
+}
+
+void PtyHarness::resumeOutput() {
+    tcflow(slave_, TCOON);
 }
 
 void PtyHarness::sendSignal(int sig) {

@@ -56,6 +56,14 @@ public:
     const VtScreen& screen() const { return screen_; }
     VtScreen& screen() { return screen_; }
 
+    // Every byte the program has written to the terminal so far.
+    const std::string& output() const { return output_; }
+
+    // Suspends and resumes the terminal's output (as ^S and ^Q would): the
+    // program's writes then block, as on a terminal that reads nothing.
+    void suspendOutput();
+    void resumeOutput();
+
     // Resizes the terminal; the program gets SIGWINCH.
     void resize(int rows, int cols);
     void sendSignal(int sig);
@@ -82,6 +90,7 @@ private:
     void markAction();
 
     VtScreen screen_;
+    std::string output_;
     int rows_, cols_;
     int master_ = -1;
     std::string slaveName_;

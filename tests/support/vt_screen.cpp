@@ -51,6 +51,7 @@ VtScreen::VtScreen(int rows, int cols) : vt_(vterm_new(rows, cols)), rows_(rows)
     vterm_set_utf8(vt_, 1);
     VTermScreen* screen = vterm_obtain_screen(vt_);
     vterm_screen_set_callbacks(screen, &VtCallbacks::table, this);
+    vterm_screen_enable_altscreen(screen, 1);  // as xterm: ?1049 keeps the screen under it
     vterm_screen_reset(screen, 1);
 }
 
