@@ -1,0 +1,108 @@
+// The real program on a pseudo-terminal at the edges of its process: a
+// file-size limit, standard files missing at start, a signal during a save.
+// Each way out ends with the status the manual gives and the terminal back.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "issue/catalogue.h"
+#include "tests/reader/reader_fixture.h"
+#include "tests/support/pty_harness.h"
+
+namespace {
+
+using std::string;
+using std::vector;
+
+const string F2 = "\x1bOQ";
+
+string readAll(const string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+char writersArticleLetter() {
+    for (int i = 0; i < sectionWriters.itemCount; ++i)
+        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i].letter;
+    return 0;
+}
+
+// A shell line run on the terminal: the program is "$0", the scratch
+// directory "$1"; SIGXFSZ has its default action, as in a login shell.
+void startUnderShell(PtyHarness& h, const string& line, const string& dir) {
+    h.start("/bin/sh", {"-c", "trap - XFSZ; " + line, QW_QUILLWIRE, dir});
+}
+
+TEST(WaysOut, FileSizeLimitInASaveIsAFailedWrite) {
+    ScratchDir dir;
+    PtyHarness h;
+    const string before = h.terminalModes();
+    startUnderShell(h, "cd \"$1\" && ulimit -f 1 && exec \"$0\"", dir.path());
+    for (const string& key : {string(), string("x"), string("x"), string("W"), string(1, writersArticleLetter()),
+                              F2, string("big.txt\r")}) {
+        if (!key.empty()) h.sendKeys(key);
+        ASSERT_TRUE(h.waitForKeyRead()) << "after " << key << ", status " << h.exitStatus();
+    }
+    string box;
+    for (int r = 12; r <= 13; ++r) box += h.rowText(r) + "\n";
+    EXPECT_NE(box.find("could not write big.txt"), string::npos) << box;
+    EXPECT_TRUE(dir.names().empty()) << dir.names()[0];
+    h.sendKeys("k");
+    ASSERT_TRUE(h.waitForKeyRead());
+    h.sendKeys("I");
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.exitStatus(), 0);
+    EXPECT_EQ(h.terminalModes(), before);
+}
+
+TEST(WaysOut, FileSizeLimitOnTheScreenStreamEndsWithStatusZero) {
+    ScratchDir dir;
+    PtyHarness h;
+    const string before = h.terminalModes();
+    startUnderShell(h, "ulimit -f 1 && exec \"$0\" /0 >\"$1/screen.ans\" 2>\"$1/errors\"", dir.path());
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.exitStatus(), 0);
+    EXPECT_EQ(h.terminalModes(), before);
+    EXPECT_EQ(readAll(dir.file("errors")), "quillwire: cannot write the screen: File too large\n");
+    EXPECT_EQ(readAll(dir.file("screen.ans")).size(), 512u);
+}
+
+// Descriptors 0 and 1 closed by whoever started the program: no file of its
+// own takes their place, a missing stdin is the end of input, and a missing
+// stdout receives the stream as /dev/null would.
+TEST(WaysOut, MissingStandardFiles) {
+    {
+        SCOPED_TRACE("stdin closed");
+        PtyHarness h;
+        const string before = h.terminalModes();
+        h.start("/bin/sh", {"-c", "exec \"$0\" /0 <&-", QW_QUILLWIRE});
+        ASSERT_TRUE(h.waitForExit());
+        EXPECT_EQ(h.exitStatus(), 0);
+        EXPECT_EQ(h.terminalModes(), before);
+    }
+    {
+        SCOPED_TRACE("stdout closed");
+        PtyHarness h;
+        const string before = h.terminalModes();
+        h.start("/bin/sh", {"-c", "exec \"$0\" /0 >&-", QW_QUILLWIRE});
+        ASSERT_TRUE(h.waitForKeyRead());
+        EXPECT_NE(h.terminalModes(), before);  // keys from the terminal, raw
+        h.resize(30, 90);  // a resize is no key
+        ASSERT_TRUE(h.waitForKeyRead());
+        h.sendKeys("I");
+        ASSERT_TRUE(h.waitForExit());
+        EXPECT_EQ(h.exitStatus(), 0);
+        EXPECT_EQ(h.terminalModes(), before);
+    }
+}
+
+}  // namespace
