@@ -56,8 +56,8 @@ bool outputGone = false;
 constexpr int FAULT_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 // Signals from elsewhere whose default action ends the process. SIGPIPE and
 // SIGXFSZ are ignored instead: a failed write is reported where it happens.
-constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                  SIGPROF, SIGVTALRM, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 struct sigaction faultDefault[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]];
 
 long nowMs() {
@@ -269,7 +269,8 @@ void buildSequences(const TerminalCaps& caps) {
 // does not block. A regular file keeps stdout: its offset is shared.
 void openOutput() {
     struct stat st {};
-    if (outFd >= 0 || fstat(STDOUT_FILENO, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) return;
+    if (outFd >= 0 || fstat(STDOUT_FILENO, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
+        return;
     outFd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 

@@ -47,8 +47,8 @@ TEST(WaysOut, FileSizeLimitInASaveIsAFailedWrite) {
     PtyHarness h;
     const string before = h.terminalModes();
     startUnderShell(h, "cd \"$1\" && ulimit -f 1 && exec \"$0\"", dir.path());
-    for (const string& key : {string(), string("x"), string("x"), string("W"), string(1, writersArticleLetter()),
-                              F2, string("big.txt\r")}) {
+    for (const string& key : {string(), string("x"), string("x"), string("W"),
+                              string(1, writersArticleLetter()), F2, string("big.txt\r")}) {
         if (!key.empty()) h.sendKeys(key);
         ASSERT_TRUE(h.waitForKeyRead()) << "after " << key << ", status " << h.exitStatus();
     }
@@ -96,7 +96,7 @@ TEST(WaysOut, MissingStandardFiles) {
         h.start("/bin/sh", {"-c", "exec \"$0\" /0 >&-", QW_QUILLWIRE});
         ASSERT_TRUE(h.waitForKeyRead());
         EXPECT_NE(h.terminalModes(), before);  // keys from the terminal, raw
-        h.resize(30, 90);  // a resize is no key
+        h.resize(30, 90);                      // a resize is no key
         ASSERT_TRUE(h.waitForKeyRead());
         h.sendKeys("I");
         ASSERT_TRUE(h.waitForExit());
