@@ -1,0 +1,22 @@
+// How each code-page-437 glyph reaches a terminal of a given kind: as its
+// Unicode character in UTF-8, as the PC's own byte, as a character of the DEC
+// line-drawing set, or as the nearest ASCII character. No glyph is ever sent
+// as a byte the terminal would take as a control.
+#pragma once
+
+#include <cstdint>
+
+#include "console/capabilities.h"
+
+struct GlyphTable {
+    char bytes[256][4];
+    uint8_t length[256];
+    bool lineDrawing[256];  // sent while the DEC line-drawing set is on
+};
+
+// The table for this terminal: caps' encoding, and for the DEC set the
+// characters its acsc says it has.
+void buildGlyphTable(const TerminalCaps& caps, GlyphTable& table);
+
+// The ASCII character nearest a code-page-437 glyph; always printable.
+char asciiGlyph(uint8_t cp437);
