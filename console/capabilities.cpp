@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/key_decoder.h"
+#include "console/key_codes.h"
 
 #ifdef QW_HAVE_TERMINFO
 #include <term.h>  // last: it defines many short macros
@@ -35,12 +35,12 @@ struct KeyName {
     uint8_t scan;
 };
 constexpr KeyName KEY_NAMES[] = {
-    {"kf1", KEYSCAN_F1},       {"kf2", KEYSCAN_F1 + 1},   {"kf3", KEYSCAN_F1 + 2}, {"kf4", KEYSCAN_F1 + 3},
-    {"kf5", KEYSCAN_F1 + 4},   {"kf6", KEYSCAN_F1 + 5},   {"kf7", KEYSCAN_F1 + 6}, {"kf8", KEYSCAN_F1 + 7},
-    {"kf9", KEYSCAN_F1 + 8},   {"kf10", KEYSCAN_F1 + 9},  {"kf11", KEYSCAN_F11},   {"kf12", KEYSCAN_F12},
-    {"khome", KEYSCAN_HOME},   {"kend", KEYSCAN_END},     {"kpp", KEYSCAN_PGUP},   {"knp", KEYSCAN_PGDN},
-    {"kcuu1", KEYSCAN_UP},     {"kcud1", KEYSCAN_DOWN},   {"kcub1", KEYSCAN_LEFT}, {"kcuf1", KEYSCAN_RIGHT},
-    {"kich1", KEYSCAN_INSERT}, {"kdch1", KEYSCAN_DELETE},
+    {"kf1", SCAN_F1},       {"kf2", SCAN_F1 + 1},   {"kf3", SCAN_F1 + 2}, {"kf4", SCAN_F1 + 3},
+    {"kf5", SCAN_F1 + 4},   {"kf6", SCAN_F1 + 5},   {"kf7", SCAN_F1 + 6}, {"kf8", SCAN_F1 + 7},
+    {"kf9", SCAN_F1 + 8},   {"kf10", SCAN_F1 + 9},  {"kf11", SCAN_F11},   {"kf12", SCAN_F12},
+    {"khome", SCAN_HOME},   {"kend", SCAN_END},     {"kpp", SCAN_PGUP},   {"knp", SCAN_PGDN},
+    {"kcuu1", SCAN_UP},     {"kcud1", SCAN_DOWN},   {"kcub1", SCAN_LEFT}, {"kcuf1", SCAN_RIGHT},
+    {"kich1", SCAN_INSERT}, {"kdch1", SCAN_DELETE},
 };
 
 bool plainTermName(const char* term) {
@@ -99,9 +99,9 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
     caps.backColorErase = flagCap("bce");
     const int colorCount = tigetnum(const_cast<char*>("colors"));
     if (flagCap("RGB") || flagCap("Tc"))
-        caps.colors = ColorDepth::direct24;
+        caps.colors = ColorStyle::direct24;
     else if (colorCount >= 256)
-        caps.colors = ColorDepth::indexed256;
+        caps.colors = ColorStyle::indexed256;
     const char* acs = stringCap("acsc");
     const char* smacs = stringCap("smacs");
     const char* rmacs = stringCap("rmacs");
@@ -140,7 +140,7 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
         caps.glyphs = GlyphEncoding::cp437;
     else if (!utf8Codeset(codeset))
         caps.glyphs = caps.acsc.empty() ? GlyphEncoding::ascii : GlyphEncoding::dec;
-    if (directColorterm(colorterm)) caps.colors = ColorDepth::direct24;
+    if (directColorterm(colorterm)) caps.colors = ColorStyle::direct24;
     return caps;
 }
 
@@ -159,48 +159,4 @@ std::string localeCodeset() {
 TerminalCaps detectTerminal() {
     const std::string codeset = localeCodeset();
     return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str());
-}
-
-namespace {
-
-constexpr unsigned PC_RGB[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-// The fixed part of the 256-colour palette: a 6x6x6 cube from 16 and 24
-// greys from 232. The first sixteen are each terminal's own and not used.
-unsigned rgbOf256(int index) {
-    if (index >= 232) {
-        const unsigned v = 8 + 10 * static_cast<unsigned>(index - 232);
-        return (v << 16) | (v << 8) | v;
-    }
-    static constexpr unsigned LEVELS[6] = {0, 95, 135, 175, 215, 255};
-    const int i = index - 16;
-    return (LEVELS[i / 36] << 16) | (LEVELS[(i / 6) % 6] << 8) | LEVELS[i % 6];
-}
-
-int distance(unsigned a, unsigned b) {
-    int sum = 0;
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        sum += d * d;
-    }
-    return sum;
-}
-
-}  // namespace
-
-int nearest256(int pcColor) {
-    static const auto table = [] {
-        std::vector<int> t(16);
-        for (int c = 0; c < 16; ++c) {
-            int best = 16;
-            for (int i = 17; i < 256; ++i)
-                if (distance(rgbOf256(i), PC_RGB[c]) < distance(rgbOf256(best), PC_RGB[c])) best = i;
-            t[static_cast<size_t>(c)] = best;
-        }
-        return t;
-    }();
-    return table[static_cast<size_t>(pcColor & 0x0F)];
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "console/sequences.h"
+
 enum class ColorDepth {
     basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
     indexed256,  // SGR 38;5 and 48;5 with the palette entries nearest the PC's
@@ -31,7 +33,7 @@ struct KeyRow {
 struct TerminalCaps {
     bool known = false;  // the terminfo entry was found
     bool backColorErase = true;
-    ColorDepth colors = ColorDepth::basic16;
+    ColorStyle colors = ColorStyle::basic16;
     GlyphEncoding glyphs = GlyphEncoding::utf8;
     // The DEC line-drawing set: terminfo's acsc (pairs of the VT100 character
     // and what this terminal wants for it), and the switches in and out.
@@ -51,6 +53,3 @@ std::string localeCodeset();
 
 // Detection from the environment: TERM, COLORTERM and the locale.
 TerminalCaps detectTerminal();
-
-// The palette entry of the 256 nearest a PC colour 0-15.
-int nearest256(int pcColor);

@@ -34,3 +34,9 @@ inline constexpr uint32_t PC_PALETTE[16] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
+
+// The entries of the 256-colour palette's fixed part (the 6x6x6 cube from 16,
+// the greys from 232) nearest each colour: brown is 130, not the olive of
+// entry 3. The sixteen entries each terminal sets itself are not used.
+inline constexpr uint8_t PC_NEAREST_256[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                                               240, 63, 83, 87, 203, 207, 227, 231};

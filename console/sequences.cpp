@@ -15,6 +15,11 @@ void appendColor(Out& out, int color, bool background, ColorStyle style) {
         appendNumber(out, static_cast<int>(rgb & 0xFF));
         return;
     }
+    if (style == ColorStyle::indexed256) {
+        out.put(background ? "48;5;" : "38;5;");
+        appendNumber(out, PC_NEAREST_256[color]);
+        return;
+    }
     int code = ANSI_OF_PC[color & 7];
     if (background)
         code += 40;

@@ -8,8 +8,9 @@
 #include <string>
 
 enum class ColorStyle {
-    basic16,   // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
-    direct24,  // SGR 38;2 and 48;2 with the PC's palette
+    basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
+    indexed256,  // SGR 38;5 and 48;5 with the palette entries nearest the PC's
+    direct24,    // SGR 38;2 and 48;2 with the PC's palette
 };
 
 // Bytes gathered in a fixed buffer and handed to the string in

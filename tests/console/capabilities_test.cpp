@@ -5,7 +5,8 @@
 #include <string>
 
 #include "console/capabilities.h"
-#include "console/key_decoder.h"
+#include "console/key_codes.h"
+#include "console/pc_colors.h"
 
 namespace {
 
@@ -14,12 +15,12 @@ struct CapsCase {
     const char* colorterm;
     const char* codeset;
     bool bce;
-    ColorDepth colors;
+    ColorStyle colors;
     GlyphEncoding glyphs;
     bool alternateScreen;
 };
 
-constexpr auto B16 = ColorDepth::basic16, C256 = ColorDepth::indexed256, D24 = ColorDepth::direct24;
+constexpr auto B16 = ColorStyle::basic16, C256 = ColorStyle::indexed256, D24 = ColorStyle::direct24;
 constexpr auto UTF8 = GlyphEncoding::utf8, PC = GlyphEncoding::cp437, DEC = GlyphEncoding::dec,
                ASCII = GlyphEncoding::ascii;
 
@@ -80,14 +81,14 @@ TEST(Capabilities, DeclaredKeysBecomeRows) {
         return -1;
     };
     const TerminalCaps screen = detectCapabilities("screen", nullptr, "UTF-8");
-    EXPECT_EQ(scanOf(screen, "\x1b[1~"), KEYSCAN_HOME);
-    EXPECT_EQ(scanOf(screen, "\x1b[4~"), KEYSCAN_END);
-    EXPECT_EQ(scanOf(screen, "\x1bOP"), KEYSCAN_F1);
+    EXPECT_EQ(scanOf(screen, "\x1b[1~"), SCAN_HOME);
+    EXPECT_EQ(scanOf(screen, "\x1b[4~"), SCAN_END);
+    EXPECT_EQ(scanOf(screen, "\x1bOP"), SCAN_F1);
     const TerminalCaps rxvt = detectCapabilities("rxvt-unicode-256color", nullptr, "UTF-8");
-    EXPECT_EQ(scanOf(rxvt, "\x1b[11~"), KEYSCAN_F1);
-    EXPECT_EQ(scanOf(rxvt, "\x1b[7~"), KEYSCAN_HOME);
+    EXPECT_EQ(scanOf(rxvt, "\x1b[11~"), SCAN_F1);
+    EXPECT_EQ(scanOf(rxvt, "\x1b[7~"), SCAN_HOME);
     const TerminalCaps linux = detectCapabilities("linux", nullptr, "UTF-8");
-    EXPECT_EQ(scanOf(linux, "\x1b[[B"), KEYSCAN_F1 + 1);
+    EXPECT_EQ(scanOf(linux, "\x1b[[B"), SCAN_F1 + 1);
     // vt100's backspace and the like are single bytes and never rows.
     for (const char* term : {"vt100", "vt52", "ansi", "xterm"})
         for (const KeyRow& row : detectCapabilities(term, nullptr, "UTF-8").keys) {
@@ -96,11 +97,35 @@ TEST(Capabilities, DeclaredKeysBecomeRows) {
         }
 }
 
-TEST(Capabilities, NearestPaletteEntriesKeepThePcColours) {
-    // Brown is 130 (175,95,0), not the olive of entry 3; the sixteen
-    // themable entries are never used.
-    const int want[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(nearest256(c), want[c]) << "colour " << c;
+// The fixed part of the 256-colour palette as xterm sets it.
+unsigned rgbOf256(int index) {
+    if (index >= 232) {
+        const unsigned v = 8 + 10 * static_cast<unsigned>(index - 232);
+        return (v << 16) | (v << 8) | v;
+    }
+    const unsigned levels[6] = {0, 95, 135, 175, 215, 255};
+    const int i = index - 16;
+    return (levels[i / 36] << 16) | (levels[(i / 6) % 6] << 8) | levels[i % 6];
+}
+
+int distance(unsigned a, unsigned b) {
+    int sum = 0;
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+TEST(Capabilities, EachPcColourHasTheNearestEntryOf256) {
+    for (int c = 0; c < 16; ++c) {
+        const int chosen = PC_NEAREST_256[c];
+        ASSERT_GE(chosen, 16) << "colour " << c;
+        for (int i = 16; i < 256; ++i)
+            EXPECT_LE(distance(rgbOf256(chosen), PC_PALETTE[c]), distance(rgbOf256(i), PC_PALETTE[c]))
+                << "colour " << c << ": entry " << i << " is nearer";
+    }
+    EXPECT_EQ(PC_NEAREST_256[PC_BROWN], 130);  // (175,95,0), not olive
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include "console/key_decoder.h"
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
-#include "tests/reader/reader_fixture.h"
+#include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -40,24 +41,20 @@ Frame frameOf(const char* screen) {
     return model.frame();
 }
 
-char writersArticleLetter() {
-    for (int i = 0; i < sectionWriters.itemCount; ++i)
-        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i].letter;
-    return 0;
-}
-
 class TerminalInput : public ::testing::Test {
 protected:
     void press(const string& keys) {
         h_.sendKeys(keys);
         ASSERT_TRUE(h_.waitForKeyRead()) << "after " << keys;
     }
-    // Normal mode, past the intro Screens, on the Writer's Block article.
+    // Normal mode, past the intro Screens, on the issue's first article.
     void openArticle(const string& dir) {
         h_.start("/bin/sh", {"-c", "cd \"$1\" && exec \"$0\"", QW_QUILLWIRE, dir});
         ASSERT_TRUE(h_.waitForKeyRead());
-        for (const char* k : {"x", "x", "W"}) press(k);
-        press(string(1, writersArticleLetter()));
+        press("x");
+        press("x");
+        press(string(1, firstArticle().key));
+        press(string(1, firstArticle().letter));
     }
     PtyHarness h_;
     ScratchDir dir_;
@@ -92,7 +89,7 @@ TEST_F(TerminalInput, EscThenAKeyAtOnceIsTwoKeys) {
     press("ab");
     // ESC gives the save up, whatever comes straight after it.
     press("\x1bz");
-    EXPECT_EQ(frameMismatches(h_.screen(), frameOf(sectionWriters.menu), false), "");
+    EXPECT_EQ(frameMismatches(h_.screen(), frameOf(firstArticle().section->menu), false), "");
     EXPECT_TRUE(dir_.names().empty());
 }
 

@@ -7,14 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "issue/catalogue.h"
-#include "tests/reader/reader_fixture.h"
+#include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -22,19 +21,6 @@ using std::string;
 using std::vector;
 
 const string F2 = "\x1bOQ";
-
-string readAll(const string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-char writersArticleLetter() {
-    for (int i = 0; i < sectionWriters.itemCount; ++i)
-        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i].letter;
-    return 0;
-}
 
 // A shell line run on the terminal: the program is "$0", the scratch
 // directory "$1"; SIGXFSZ has its default action, as in a login shell.
@@ -47,8 +33,9 @@ TEST(WaysOut, FileSizeLimitInASaveIsAFailedWrite) {
     PtyHarness h;
     const string before = h.terminalModes();
     startUnderShell(h, "cd \"$1\" && ulimit -f 1 && exec \"$0\"", dir.path());
-    for (const string& key : {string(), string("x"), string("x"), string("W"),
-                              string(1, writersArticleLetter()), F2, string("big.txt\r")}) {
+    const ArticlePlace article = firstArticle();
+    for (const string& key : {string(), string("x"), string("x"), string(1, article.key),
+                              string(1, article.letter), F2, string("big.txt\r")}) {
         if (!key.empty()) h.sendKeys(key);
         ASSERT_TRUE(h.waitForKeyRead()) << "after " << key << ", status " << h.exitStatus();
     }
@@ -72,8 +59,8 @@ TEST(WaysOut, FileSizeLimitOnTheScreenStreamEndsWithStatusZero) {
     ASSERT_TRUE(h.waitForExit());
     EXPECT_EQ(h.exitStatus(), 0);
     EXPECT_EQ(h.terminalModes(), before);
-    EXPECT_EQ(readAll(dir.file("errors")), "quillwire: cannot write the screen: File too large\n");
-    EXPECT_EQ(readAll(dir.file("screen.ans")).size(), 512u);
+    EXPECT_EQ(readFile(dir.file("errors")), "quillwire: cannot write the screen: File too large\n");
+    EXPECT_EQ(readFile(dir.file("screen.ans")).size(), 512u);
 }
 
 // Descriptors 0 and 1 closed by whoever started the program: no file of its
