@@ -2,7 +2,6 @@
 // and the terminal session taken for whichever of them is a terminal.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +26,16 @@ void atExitFlush() {
     terminal::giveBack();
 }
 
+// A terminal that cannot show every glyph gets near matches; once, before the
+// screen is taken, the reader is told (it stays on the screen found there).
+void sayWhatTheScreenLacks(const TerminalCaps& caps) {
+    if (caps.glyphs != GlyphEncoding::dec && caps.glyphs != GlyphEncoding::ascii) return;
+    static const char line[] =
+        "quillwire: this terminal is not UTF-8, so some glyphs are drawn as near matches;\r\n"
+        "a UTF-8 terminal and locale (LANG=C.UTF-8, for one) show the exact screen.\r\n";
+    terminal::writeAll(STDOUT_FILENO, line, sizeof line - 1);
+}
+
 }  // namespace
 
 void openConsole() {
@@ -34,13 +43,15 @@ void openConsole() {
     terminal::openStandardFiles();
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
+    const TerminalCaps caps = outTty || inTty ? detectTerminal() : TerminalCaps{};
+    if (outTty) sayWhatTheScreenLacks(caps);
     ConsoleParts parts;
-    parts.output = outTty ? makeTerminalPainter(colorStyleFor(std::getenv("COLORTERM"))) : makeStdoutStream();
-    parts.keys = inTty ? makeDecodedStdinKeys() : makeDosStdinKeys();
+    parts.output = outTty ? makeTerminalPainter(caps) : makeStdoutStream();
+    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();
     parts.endProgram = endProcess;
     parts.ownsProcess = true;
     installConsole(std::move(parts));
-    terminal::take(inTty, outTty, outTty ? detectTerminal() : TerminalCaps{});
+    terminal::take(inTty, outTty, caps);
     static bool registered = false;
     if (!registered) {
         registered = true;

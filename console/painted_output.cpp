@@ -4,7 +4,8 @@
 
 #include "console/terminal.h"
 
-void PaintState::paint(std::string& bytes, const ScreenModel& model, ColorStyle style, bool wholeTerminal) {
+void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintStyle& style,
+                       bool wholeTerminal) {
     const Frame& next = model.frame();
     paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, style, wholeTerminal);
     if (model.bellCount() != bellsSent_) {
@@ -22,7 +23,9 @@ constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
 
 class TerminalPainter : public ScreenOutput {
 public:
-    explicit TerminalPainter(ColorStyle style) : style_(style) { bytes_.reserve(PAINT_BUFFER_RESERVE); }
+    explicit TerminalPainter(const TerminalCaps& caps) : style_(paintStyleFor(caps, glyphs_)) {
+        bytes_.reserve(PAINT_BUFFER_RESERVE);
+    }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
@@ -52,7 +55,8 @@ public:
     }
 
 private:
-    ColorStyle style_;
+    GlyphTable glyphs_;
+    PaintStyle style_;
     PaintState state_;
     std::string bytes_;  // kept: painting needs no free store once it has grown
     bool noticeShown_ = false;
@@ -61,6 +65,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScreenOutput> makeTerminalPainter(ColorStyle style) {
-    return std::make_unique<TerminalPainter>(style);
+std::unique_ptr<ScreenOutput> makeTerminalPainter(const TerminalCaps& caps) {
+    return std::make_unique<TerminalPainter>(caps);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "console/capabilities.h"
 #include "console/frame.h"
 #include "console/painter.h"
 #include "console/screen_model.h"
@@ -15,7 +16,7 @@ class PaintState {
 public:
     // Into bytes (replacing what they held): the paint that shows the model's
     // frame, and a bell for each bell rung since; then taken as painted.
-    void paint(std::string& bytes, const ScreenModel& model, ColorStyle style, bool wholeTerminal);
+    void paint(std::string& bytes, const ScreenModel& model, const PaintStyle& style, bool wholeTerminal);
 
     // The terminal's contents are unknown: the next paint starts afresh.
     void forget() { havePainted_ = false; }
@@ -26,6 +27,6 @@ private:
     int bellsSent_ = 0;
 };
 
-// stdout is a terminal; the small-terminal notice stands in for the canvas
-// while it is smaller than 80x25.
-std::unique_ptr<ScreenOutput> makeTerminalPainter(ColorStyle style);
+// stdout is a terminal with these abilities; the small-terminal notice stands
+// in for the canvas while it is smaller than 80x25.
+std::unique_ptr<ScreenOutput> makeTerminalPainter(const TerminalCaps& caps);

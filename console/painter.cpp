@@ -1,7 +1,5 @@
 #include "console/painter.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "console/cp437.h"
@@ -14,30 +12,56 @@ namespace {
 constexpr int MAX_REPAINT_GAP = 4;
 
 // The UTF-8 of every code-page-437 glyph, made once.
-struct GlyphTable {
-    char bytes[256][4];
-    uint8_t length[256];
-    GlyphTable() {
-        for (int b = 0; b < 256; ++b)
-            length[b] = static_cast<uint8_t>(appendUtf8(cp437ToUnicode(static_cast<uint8_t>(b)), bytes[b]));
-    }
-};
-
-const GlyphTable& glyphTable() {
-    static const GlyphTable table;
+const GlyphTable& utf8Glyphs() {
+    static const GlyphTable table = [] {
+        GlyphTable t;
+        buildGlyphTable(TerminalCaps{}, t);
+        return t;
+    }();
     return table;
 }
 
-inline void appendGlyph(Out& out, const GlyphTable& glyphs, uint8_t ch) {
-    out.putGlyph(glyphs.bytes[ch], glyphs.length[ch]);
-}
+// Glyphs out in the terminal's encoding, switching the DEC line-drawing set
+// on and off as the glyphs need it.
+class GlyphWriter {
+public:
+    GlyphWriter(Out& out, const PaintStyle& style)
+        : out_(out), style_(style), table_(style.glyphs ? *style.glyphs : utf8Glyphs()) {}
+    ~GlyphWriter() { setLineDrawing(false); }
+    GlyphWriter(const GlyphWriter&) = delete;
+    GlyphWriter& operator=(const GlyphWriter&) = delete;
+
+    void put(uint8_t ch) {
+        setLineDrawing(table_.lineDrawing[ch]);
+        out_.putGlyph(table_.bytes[ch], table_.length[ch]);
+    }
+    // Before a sequence that erases: erased cells are blanks of the normal set.
+    void normalSet() { setLineDrawing(false); }
+
+private:
+    void setLineDrawing(bool on) {
+        if (on == lineDrawing_) return;
+        out_.put(on ? style_.enterAcs.c_str() : style_.exitAcs.c_str());
+        lineDrawing_ = on;
+    }
+    Out& out_;
+    const PaintStyle& style_;
+    const GlyphTable& table_;
+    bool lineDrawing_ = false;
+};
 
 }  // namespace
 
-ColorStyle colorStyleFor(const char* colorterm) {
-    if (colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0))
-        return ColorStyle::direct24;
-    return ColorStyle::basic16;
+PaintStyle paintStyleFor(const TerminalCaps& caps, GlyphTable& glyphs) {
+    PaintStyle style(caps.colors);
+    style.backColorErase = caps.backColorErase;
+    buildGlyphTable(caps, glyphs);
+    style.glyphs = &glyphs;
+    if (caps.glyphs == GlyphEncoding::dec) {
+        style.enterAcs = caps.enterAcs;
+        style.exitAcs = caps.exitAcs;
+    }
+    return style;
 }
 
 namespace {
@@ -63,8 +87,11 @@ void appendErase(Out& out, int count) {
 // each row is first erased in `blank`'s colours, or painted whole where that
 // does not pay.
 void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& next, const Cell& blank,
-                int attr, ColorStyle style) {
-    const GlyphTable& glyphs = glyphTable();
+                int attr, const PaintStyle& style) {
+    GlyphWriter glyphs(out, style);
+    // Without back-colour erase an erased cell shows the terminal's own
+    // background: blanks are written as spaces instead.
+    const bool canErase = style.backColorErase;
     // Where the terminal's cursor stands (-1: not known, e.g. after the last
     // column, where terminals differ).
     int row = -1, col = -1;
@@ -73,7 +100,7 @@ void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& nex
         bool repaint = r == row && col >= 0 && c > col && c - col <= MAX_REPAINT_GAP;
         for (int k = col; repaint && k < c; ++k) repaint = next.at(r, k).attr == attr;
         if (repaint) {
-            for (int k = col; k < c; ++k) appendGlyph(out, glyphs, next.at(r, k).ch);
+            for (int k = col; k < c; ++k) glyphs.put(next.at(r, k).ch);
         } else if (r == row && col >= 0 && c > col) {
             out.put("\x1b[");
             appendNumber(out, c - col);
@@ -88,13 +115,13 @@ void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& nex
     };
     auto setAttr = [&](uint8_t a) {
         if (a == attr) return;
-        appendSgr(out, attr, a, style);
+        appendSgr(out, attr, a, style.colors);
         attr = a;
     };
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         // Without a known screen: the row erased, then what is not blank.
         bool erased = canvasBlank;
-        if (!shown && !canvasBlank) {
+        if (!shown && !canvasBlank && canErase) {
             int blanks = 0;
             for (int c = 0; c < SCREEN_COLS; ++c) blanks += next.at(r, c) == blank;
             if (blanks >= MIN_ERASED_TAIL) {
@@ -112,7 +139,7 @@ void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& nex
             const Cell& cell = next.at(r, c);
             if (same(c)) continue;
             int run = 0;
-            if (c >= checkedTo && cell.ch == ' ' && !(cell.attr & 0x80)) {
+            if (canErase && c >= checkedTo && cell.ch == ' ' && !(cell.attr & 0x80)) {
                 int changed = 0;
                 while (c + run < SCREEN_COLS && next.at(r, c + run) == cell) changed += !same(c + run++);
                 checkedTo = c + run;
@@ -125,7 +152,7 @@ void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& nex
                 c += run - 1;
                 continue;
             }
-            appendGlyph(out, glyphs, cell.ch);
+            glyphs.put(cell.ch);
             col = c + 1;
             if (col == SCREEN_COLS) row = col = -1;
         }
@@ -159,7 +186,7 @@ Census census(const Frame* previous, const Frame& next) {
 
 }  // namespace
 
-void paintFrameInto(std::string& target, const Frame* previous, const Frame& next, ColorStyle style,
+void paintFrameInto(std::string& target, const Frame* previous, const Frame& next, const PaintStyle& style,
                     bool wholeTerminal) {
     target.clear();
     // Two ways: the cells that changed, or the canvas erased in the
@@ -176,13 +203,16 @@ void paintFrameInto(std::string& target, const Frame* previous, const Frame& nex
     if (previous) {
         // The way with fewer cells to paint; erasing the canvas row by row
         // costs about as much as painting two hundred more.
-        if (counted.changed <= counted.notBlank + (wholeTerminal ? 0 : ROW_ERASES_COST)) {
+        // Without back-colour erase a fresh paint writes every cell: the
+        // changes are never more.
+        if (!style.backColorErase ||
+            counted.changed <= counted.notBlank + (wholeTerminal ? 0 : ROW_ERASES_COST)) {
             paintCells(out, previous, false, next, blank, -1, style);
             return;
         }
     }
-    if (wholeTerminal) {
-        appendSgr(out, -1, blank.attr, style);
+    if (wholeTerminal && style.backColorErase) {
+        appendSgr(out, -1, blank.attr, style.colors);
         out.put("\x1b[2J");
         paintCells(out, nullptr, true, next, blank, blank.attr, style);
     } else {
@@ -191,7 +221,8 @@ void paintFrameInto(std::string& target, const Frame* previous, const Frame& nex
     }
 }
 
-std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal) {
+std::string paintFrame(const Frame* previous, const Frame& next, const PaintStyle& style,
+                       bool wholeTerminal) {
     std::string out;
     paintFrameInto(out, previous, next, style, wholeTerminal);
     return out;

@@ -1,6 +1,7 @@
 #include "console/stdin_keys.h"
 
 #include <string>
+#include <utility>
 
 #include "console/console.h"
 #include "console/console_parts.h"
@@ -25,6 +26,8 @@ struct DosKeyBytes {
 template <class Translate>
 class StdinKeys : public KeySource {
 public:
+    explicit StdinKeys(Translate translate = Translate()) : translate_(std::move(translate)) {}
+
     bool keyWaiting() override {
         if (haveKey()) return true;
         if (inputEnded_) return false;
@@ -93,8 +96,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys() {
-    return std::make_unique<StdinKeys<KeyDecoder>>();
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared) {
+    std::vector<KeySequence> rows;
+    for (const KeyRow& k : declared) rows.push_back({k.bytes, extendedKey(k.scan)});
+    return std::make_unique<StdinKeys<KeyDecoder>>(KeyDecoder(rows));
 }
 
 std::unique_ptr<KeySource> makeDosStdinKeys() {

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "console/capabilities.h"
 #include "console/key_source.h"
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys();
+// The decoder knows the common terminals' keys; declared are those of this
+// terminal's own entry besides.
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared = {});
 std::unique_ptr<KeySource> makeDosStdinKeys();

@@ -73,6 +73,17 @@ TEST(Capabilities, UnknownMissingOrStrangeTermFallsBackToXtermWays) {
     }
 }
 
+TEST(Capabilities, ColorsFromColorterm) {
+    const struct {
+        const char* colorterm;
+        ColorStyle colors;
+    } cases[] = {{"truecolor", D24}, {"24bit", D24}, {"TrueColor", D24},
+                 {nullptr, B16},     {"", B16},      {"yes", B16}};
+    for (const auto& c : cases)
+        EXPECT_EQ(detectCapabilities("no-such-terminal", c.colorterm, "UTF-8").colors, c.colors)
+            << (c.colorterm ? c.colorterm : "(null)");
+}
+
 TEST(Capabilities, DeclaredKeysBecomeRows) {
     if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "built without terminfo";
     auto scanOf = [](const TerminalCaps& caps, const std::string& bytes) {

@@ -159,12 +159,4 @@ TEST(Painter, SmallTerminalNoticeNamesBothSizes) {
     EXPECT_NE(all.find("60x20"), std::string::npos) << all;
 }
 
-TEST(Painter, ColorStyleFromColorterm) {
-    EXPECT_EQ(colorStyleFor("truecolor"), ColorStyle::direct24);
-    EXPECT_EQ(colorStyleFor("24bit"), ColorStyle::direct24);
-    EXPECT_EQ(colorStyleFor(nullptr), ColorStyle::basic16);
-    EXPECT_EQ(colorStyleFor(""), ColorStyle::basic16);
-    EXPECT_EQ(colorStyleFor("yes"), ColorStyle::basic16);
-}
-
 }  // namespace

@@ -38,7 +38,7 @@ int msLeft(Clock::time_point deadline) {
 }  // namespace
 
 PtyHarness::PtyHarness(int rows, int cols) : screen_(rows, cols), rows_(rows), cols_(cols) {
-    env_ = {{"TERM", "xterm-256color"}};
+    env_ = {{"TERM", "xterm"}, {"LC_ALL", "C.UTF-8"}};
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fail("posix_openpt");
     slaveName_ = ptsname(master_);
@@ -78,7 +78,7 @@ void PtyHarness::start(const std::string& program, const std::vector<std::string
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
         const std::string name = s.substr(0, s.find('='));
-        if (name == "TERM" || name == "COLORTERM") continue;
+        if (name == "TERM" || name == "COLORTERM" || name == "LANG" || name.rfind("LC_", 0) == 0) continue;
         bool overridden = false;
         for (auto& [n, v] : env_) overridden |= n == name;
         if (!overridden) envStrings.push_back(s);

@@ -33,8 +33,9 @@ public:
     PtyHarness(const PtyHarness&) = delete;
     PtyHarness& operator=(const PtyHarness&) = delete;
 
-    // Environment for the program: TERM is xterm-256color, COLORTERM unset,
-    // unless set here before start.
+    // Environment for the program: TERM is xterm (sixteen colours, back-colour
+    // erase, the alternate screen), the locale C.UTF-8 (LC_ALL; LANG and the
+    // other LC_ unset), COLORTERM unset, unless set here before start.
     void setEnv(const std::string& name, const std::string& value);
 
     // Starts the program on the terminal (stdin and stdout; stderr stays the
