@@ -235,6 +235,20 @@ bool PtyHarness::waitForKeyRead(int timeoutMs) {
     }
 }
 
+bool PtyHarness::waitForScreen(const std::function<bool(const VtScreen&)>& ready, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        drain();
+        if (ready(screen_)) return true;
+        if (msLeft(deadline) == 0 || master_ < 0 || reap(false)) {
+            drain();
+            return ready(screen_);
+        }
+        pollfd p{master_, POLLIN, 0};
+        poll(&p, 1, msLeft(deadline));  // wakes on the next output
+    }
+}
+
 void PtyHarness::resize(int rows, int cols) {
     markAction();
     rows_ = rows;

@@ -18,6 +18,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,11 @@ public:
     // sendKeys/resize/signal (or after start), with its output all shown.
     // False if it ended first or the time ran out.
     bool waitForKeyRead(int timeoutMs = 20000);
+
+    // Waits until the screen satisfies ready (judged after each piece of
+    // output), for programs whose key read cannot be seen, such as one
+    // running inside another terminal. False if the time ran out first.
+    bool waitForScreen(const std::function<bool(const VtScreen&)>& ready, int timeoutMs = 20000);
 
     // The screen: rows and columns from 1, as the program counts them.
     VtCell cellAt(int row, int col) const { return screen_.cell(row - 1, col - 1); }

@@ -130,9 +130,12 @@ int ansiIndexOf(int pc) {
     return ANSI_OF_PC[pc & 7] + ((pc & 8) ? 8 : 0);
 }
 
-VtColor expectedColor(int pc, bool direct24) {
+VtColor expectedColor(int pc, ColorStyle colors) {
     VtColor c;
-    if (direct24) {
+    if (colors == ColorStyle::indexed256) {
+        c.kind = VtColor::indexed;
+        c.index = PC_NEAREST_256[pc];
+    } else if (colors == ColorStyle::direct24) {
         c.kind = VtColor::rgb;
         c.value = PC_PALETTE[pc];
     } else {
@@ -155,15 +158,21 @@ std::string describe(const VtColor& c) {
 }  // namespace
 
 std::string frameMismatches(const VtScreen& vt, const Frame& f, bool direct24, int maxReports) {
+    return frameMismatches(vt, f, direct24 ? ColorStyle::direct24 : ColorStyle::basic16, cp437ToUnicode,
+                           maxReports);
+}
+
+std::string frameMismatches(const VtScreen& vt, const Frame& f, ColorStyle colors, GlyphView glyphOf,
+                            int maxReports) {
     std::string out;
     int reported = 0;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         for (int c = 0; c < SCREEN_COLS; ++c) {
             const Cell& want = f.at(r, c);
             const VtCell got = vt.cell(r, c);
-            const VtColor fg = expectedColor(want.attr & 0x0F, direct24);
-            const VtColor bg = expectedColor((want.attr >> 4) & 0x07, direct24);
-            const char32_t glyph = cp437ToUnicode(want.ch);
+            const VtColor fg = expectedColor(want.attr & 0x0F, colors);
+            const VtColor bg = expectedColor((want.attr >> 4) & 0x07, colors);
+            const char32_t glyph = glyphOf(want.ch);
             if (got.ch == glyph && got.fg == fg && got.bg == bg && got.blink == ((want.attr & 0x80) != 0) &&
                 !got.bold && !got.reverse && !got.underline)
                 continue;

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/cp437.h"
+#include "console/sequences.h"
+
 struct VTerm;
 
 struct VtColor {
@@ -62,3 +65,10 @@ struct Frame;
 // PC's palette in 24-bit, blink as blink, nothing bold, reversed or
 // underlined; and the cursor, shown, where the frame has it. Empty when equal.
 std::string frameMismatches(const VtScreen& vt, const Frame& frame, bool direct24, int maxReports = 5);
+
+// The same for a terminal of another kind: colours as the 256-colour
+// palette's nearest entries where colors says so, and each glyph as glyphOf
+// gives what such a terminal shows for it.
+using GlyphView = char32_t (*)(uint8_t cp437);
+std::string frameMismatches(const VtScreen& vt, const Frame& frame, ColorStyle colors,
+                            GlyphView glyphOf = cp437ToUnicode, int maxReports = 5);

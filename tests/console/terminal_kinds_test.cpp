@@ -1,0 +1,180 @@
+// The demo program on a real pseudo-terminal as each kind of terminal: what
+// TERM's terminfo entry and the locale say it can do decides the colours, the
+// erasing, the glyphs' bytes and the keys, and no byte is ever one such a
+// terminal takes as a control.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console_setup.h"
+#include "console/glyph_encoding.h"
+#include "console/memory_console.h"
+#include "console/pc_colors.h"
+#include "tests/console/demo/demo_program.h"
+#include "tests/support/pty_harness.h"
+
+namespace {
+
+Frame demoFrame() {
+    Frame frame;
+    openMemoryConsole({}, false);
+    setKeyReadHook([&](int) { frame = consoleModel().frame(); });
+    try {
+        runDemo();
+    } catch (const ProgramEnded&) {
+    }
+    setKeyReadHook(nullptr);
+    return frame;
+}
+
+struct Kind {
+    const char* term;
+    const char* locale;
+};
+
+void startAs(PtyHarness& h, const Kind& kind) {
+    h.setEnv("TERM", kind.term);
+    h.setEnv("LC_ALL", kind.locale);
+    h.start(QW_CONSOLE_DEMO);
+    ASSERT_TRUE(h.waitForKeyRead()) << kind.term;
+}
+
+// What libvterm shows for a glyph sent as the DEC line-drawing set (double
+// lines become single) or as its nearest ASCII.
+char32_t decOrAscii(uint8_t b) {
+    switch (b) {
+        case 0xC9:
+        case 0xDA:
+            return U'┌';
+        case 0xBB:
+        case 0xBF:
+            return U'┐';
+        case 0xC8:
+        case 0xC0:
+            return U'└';
+        case 0xBC:
+        case 0xD9:
+            return U'┘';
+        case 0xCD:
+        case 0xC4:
+            return U'─';
+        case 0xBA:
+        case 0xB3:
+            return U'│';
+        case 0xB0:
+        case 0xB1:
+        case 0xB2:
+            return U'▒';
+        case 0x9C:
+            return U'£';
+        case 0x04:
+            return U'◆';
+        case 0x07:
+        case 0xF9:
+        case 0xFA:
+            return U'·';
+        default:
+            return static_cast<unsigned char>(asciiGlyph(b));
+    }
+}
+
+TEST(TerminalKinds, ColoursByTheEntry) {
+    const struct {
+        Kind kind;
+        ColorStyle colors;
+    } cases[] = {
+        {{"xterm", "C.UTF-8"}, ColorStyle::basic16},
+        {{"xterm-256color", "C.UTF-8"}, ColorStyle::indexed256},
+        {{"xterm-direct", "C.UTF-8"}, ColorStyle::direct24},
+        {{"qw-no-such-terminal", "C.UTF-8"}, ColorStyle::basic16},
+    };
+    const Frame want = demoFrame();
+    for (const auto& c : cases) {
+        PtyHarness h;
+        startAs(h, c.kind);
+        EXPECT_EQ(frameMismatches(h.screen(), want, c.colors), "") << c.kind.term;
+    }
+    // Brown is brown on a 256-colour terminal: (175,95,0), not entry 3's olive.
+    PtyHarness h;
+    startAs(h, {"xterm-256color", "C.UTF-8"});
+    EXPECT_EQ(h.cellAt(2, 8).fg.index, 130) << "the b of brown";
+}
+
+// GNU screen without defbce, the Linux console's older kin: an erase there
+// shows the terminal's own background, so blanks go out as spaces.
+TEST(TerminalKinds, NoBackColourEraseWritesSpaces) {
+    PtyHarness h;
+    startAs(h, {"screen", "C.UTF-8"});
+    EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), ColorStyle::basic16), "");
+    const std::string& out = h.output();
+    for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = at + 2;
+        while (end < out.size() && out[end] >= 0x30 && out[end] <= 0x3F) ++end;
+        const std::string sequence = out.substr(at, end + 1 - at);
+        // ED only with the colours reset, ECH never.
+        EXPECT_NE(out[end], 'X') << "erase in the current colours: " << sequence;
+        if (out[end] == 'J') {
+            const size_t sgr = out.rfind("m", at);
+            ASSERT_NE(sgr, std::string::npos);
+            EXPECT_EQ(out.substr(out.rfind("\x1b[", sgr), sgr + 1 - out.rfind("\x1b[", sgr)), "\x1b[0m")
+                << sequence;
+        }
+    }
+}
+
+// Under LANG=C, say, no UTF-8 reaches the terminal (some of its bytes are C1
+// controls there, which xterm answers): box lines come from the DEC set, the
+// rest is ASCII, and a line before the screen says how to get the exact one.
+TEST(TerminalKinds, NotUtf8GetsSevenBitsAndIsTold) {
+    for (const char* locale : {"C", "POSIX"}) {
+        PtyHarness h;
+        startAs(h, {"xterm", locale});
+        EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), ColorStyle::basic16, decOrAscii), "") << locale;
+        for (unsigned char c : h.output()) {
+            ASSERT_LT(c, 0x80) << locale;
+            if (c < 0x20) {
+                EXPECT_TRUE(c == 0x1B || c == '\r' || c == '\n' || c == '\a') << int(c);
+            }
+        }
+        h.sendKeys("q");
+        ASSERT_TRUE(h.waitForExit());
+        EXPECT_EQ(h.rowText(1).rfind("quillwire: this terminal is not UTF-8", 0), 0u) << h.rowText(1);
+    }
+}
+
+// An ANSI-BBS terminal shows the PC's own bytes; it has no alternate screen,
+// so the last screen stays and the shell's prompt goes under the canvas.
+TEST(TerminalKinds, PcTerminalGetsThePcBytes) {
+    PtyHarness h;
+    startAs(h, {"ansi", "C.UTF-8"});
+    EXPECT_NE(h.output().find("\xC9\xCD\xCD\xCD Console demo \xCD\xCD\xCD\xBB"), std::string::npos);
+    EXPECT_EQ(h.output().find("\x1b[?1049h"), std::string::npos);
+    h.sendKeys("q");
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.screen().cursorRow(), 24);
+    EXPECT_EQ(h.screen().cursorCol(), 0);
+    EXPECT_EQ(h.rowText(25), "");
+}
+
+// Keys that only a terminal's own entry declares: cons25's F1, F2, PgUp, PgDn.
+TEST(TerminalKinds, KeysTheEntryDeclares) {
+    const struct {
+        const char* bytes;
+        const char* shown;
+    } keys[] = {{"\x1b[M", "key: 00 3B"},
+                {"\x1b[N", "key: 00 3C"},
+                {"\x1b[I", "key: 00 49"},
+                {"\x1b[G", "key: 00 51"}};
+    PtyHarness h;
+    startAs(h, {"cons25", "C.UTF-8"});
+    for (const auto& k : keys) {
+        h.sendKeys("k");
+        ASSERT_TRUE(h.waitForKeyRead());
+        h.sendKeys(k.bytes);
+        ASSERT_TRUE(h.waitForKeyRead());
+        EXPECT_EQ(h.rowText(24), k.shown) << k.shown;
+    }
+}
+
+}  // namespace
