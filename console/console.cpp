@@ -70,6 +70,10 @@ void redrawConsole() {
     c.parts.output->redraw(c.model);
 }
 
+void flushScreen() {
+    flushConsole();
+}
+
 void putScreen(const char* text) {
     writeStream(text, std::strlen(text));
     writeStream("\n", 1);

@@ -17,6 +17,7 @@ extern const char* const saveHintText;
 extern const char* const saveNameText;
 extern const char* const saveFailedText;  // printf-free: the name follows it
 extern const char* const saveWriteFailedText;
+extern const char* const saveOldLostText;  // after the name, when a rewrite in place failed
 extern const char* const saveBusyText;
 extern const char* const noticeRefusalText;
 

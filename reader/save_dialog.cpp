@@ -19,10 +19,12 @@ constexpr int SAVE_BUSY_TEXT = COLOR_BLINK + COLOR_RED;
 // The name as typed (code-page-437 bytes), kept for the failure messages.
 unsigned char typedName[SAVE_NAME_MAX + 1];
 
-// The failure message inside the dialog box, the name after it as data.
-void sayInBox(const char* text) {
+// The failure message inside the dialog box, the name after it as data, and
+// what follows the name.
+void sayInBox(const char* text, const char* after = "") {
     windowWrite(text);
     windowWrite(reinterpret_cast<const char*>(typedName));
+    windowWrite(after);
     plainKeyWait();
 }
 
@@ -86,6 +88,7 @@ int openSaveFile() {
     setTextColor(SAVE_BUSY_TEXT);
     windowWrite(saveBusyText);
     setWindow(FULL_SCREEN);
+    flushScreen();  // the saving line is seen while the pages are written
     saveStreamWrite(saveBannerText, std::strlen(saveBannerText));
     return 0;
 }
@@ -98,6 +101,6 @@ int closeSaveFile() {
     drawSaveDialog();
     windowWrite(reinterpret_cast<const char*>(typedName));
     windowWrite("\r");
-    sayInBox(saveWriteFailedText);
+    sayInBox(saveWriteFailedText, saveStreamOldContentsLost() ? saveOldLostText : "");
     return 1;
 }

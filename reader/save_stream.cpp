@@ -3,20 +3,32 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/terminal.h"
+
 namespace {
+
+// How the article reaches its file.
+enum class Way {
+    replace,  // a temporary file beside it, renamed over the name when complete
+    inPlace,  // the file itself rewritten from its start, cut to length at the end
+    direct,   // a device or other special file, written as it is
+};
 
 // The open stream of the article being saved. Plain static storage: the save
 // needs no free store.
 struct SaveFile {
     int fd = -1;
-    bool direct = false;  // a device or special file, written in place
-    bool failed = false;  // a write went wrong; the save will be reported
+    Way way = Way::replace;
+    bool failed = false;   // a write went wrong; the save will be reported
+    bool written = false;  // bytes have reached the file (in place: the old contents are going)
+    bool oldLost = false;  // the old contents were overwritten by a save that failed
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -30,10 +42,11 @@ void writeAll(const char* bytes, size_t count) {
         const ssize_t n = ::write(saveFile.fd, bytes, count);
         if (n < 0) {
             if (errno == EINTR) continue;
-            saveFile.failed = true;
+            saveFile.failed = true;  // EFBIG past a file-size limit among them
         } else if (n == 0) {
             saveFile.failed = true;
         } else {
+            saveFile.written = true;
             bytes += n;
             count -= static_cast<size_t>(n);
         }
@@ -57,8 +70,42 @@ bool copyPath(char* to, size_t room, const char* from) {
     return true;
 }
 
-// A temporary file in the directory of finalPath, with the mode (and, where
-// allowed, the owner) the finished file should have.
+// The mode a rewritten file keeps: not its set-user-ID and set-group-ID bits.
+mode_t rewrittenMode(mode_t mode) {
+    return mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
+}
+
+// The directory part of finalPath ("." for none).
+void directoryOf(char* dir, size_t room) {
+    const char* slash = std::strrchr(saveFile.finalPath, '/');
+    if (!slash) {
+        std::snprintf(dir, room, ".");
+        return;
+    }
+    const int length = slash == saveFile.finalPath ? 1 : static_cast<int>(slash - saveFile.finalPath);
+    std::snprintf(dir, room, "%.*s", length, saveFile.finalPath);
+}
+
+// Whether a file put in place by rename is, to everyone else, the same file
+// a plain truncating open would have rewritten: the saver's alone (no other
+// links, the saver its owner), in a directory the saver may write.
+bool replaceable(const struct stat& target) {
+    if (target.st_nlink != 1 || target.st_uid != ::geteuid()) return false;
+    char dir[PATH_MAX + 1];
+    directoryOf(dir, sizeof dir);
+    return ::access(dir, W_OK | X_OK) == 0;
+}
+
+void dropTemporary() {
+    ::close(saveFile.fd);
+    saveFile.fd = -1;
+    ::unlink(saveFile.tempPath);
+    terminal::setTemporaryFile(nullptr);
+}
+
+// A temporary file in the directory of finalPath, with the mode and group
+// the finished file should have; false (and nothing left) when it cannot
+// have them.
 bool openTemporary(const struct stat* existing) {
     const char* slash = std::strrchr(saveFile.finalPath, '/');
     const size_t dirLength = slash ? static_cast<size_t>(slash - saveFile.finalPath) + 1 : 0;
@@ -68,10 +115,13 @@ bool openTemporary(const struct stat* existing) {
     if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath) return false;
     saveFile.fd = ::mkostemp(saveFile.tempPath, O_CLOEXEC);
     if (saveFile.fd < 0) return false;
+    terminal::setTemporaryFile(saveFile.tempPath);  // removed on every way out
+    saveFile.way = Way::replace;
     if (existing) {
-        ::fchmod(saveFile.fd, existing->st_mode & 07777);
-        if (::fchown(saveFile.fd, existing->st_uid, existing->st_gid) != 0) {
-            // Not ours to give away: the file keeps the saver's ownership.
+        if (::fchown(saveFile.fd, static_cast<uid_t>(-1), existing->st_gid) != 0 ||
+            ::fchmod(saveFile.fd, rewrittenMode(existing->st_mode)) != 0) {
+            dropTemporary();
+            return false;
         }
     } else {
         const mode_t mask = ::umask(0);
@@ -81,8 +131,18 @@ bool openTemporary(const struct stat* existing) {
     return true;
 }
 
+// The file itself, written from its start: its owner, group, links and place
+// stay as they are.
+bool openInPlace(const struct stat& target) {
+    saveFile.way = Way::inPlace;
+    saveFile.fd = ::open(saveFile.finalPath, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (saveFile.fd < 0) return false;
+    if (target.st_mode & (S_ISUID | S_ISGID)) ::fchmod(saveFile.fd, rewrittenMode(target.st_mode));
+    return true;
+}
+
 bool openDirect(const char* path, int flags) {
-    saveFile.direct = true;
+    saveFile.way = Way::direct;
     saveFile.fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
     if (saveFile.fd < 0) return false;
     const int status = ::fcntl(saveFile.fd, F_GETFL);
@@ -95,10 +155,15 @@ bool openDirect(const char* path, int flags) {
 bool saveStreamIsOpen() {
     return saveFile.fd >= 0;
 }
+
+bool saveStreamOldContentsLost() {
+    return saveFile.oldLost;
+}
+
 bool saveStreamOpen(const char* path) {
     saveFile.fd = -1;
-    saveFile.direct = false;
-    saveFile.failed = false;
+    saveFile.way = Way::replace;
+    saveFile.failed = saveFile.written = saveFile.oldLost = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
     const size_t length = std::strlen(path);
@@ -116,7 +181,8 @@ bool saveStreamOpen(const char* path) {
                 return false;
         }
         if (::access(saveFile.finalPath, W_OK) != 0) return false;
-        return openTemporary(&target);
+        if (replaceable(target) && openTemporary(&target)) return true;
+        return openInPlace(target);
     }
     if (errno != ENOENT || path[length - 1] == '/') return false;
     struct stat link;
@@ -135,11 +201,25 @@ void saveStreamWrite(const char* bytes, size_t count) {
 bool saveStreamClose() {
     if (saveFile.fd < 0) return false;
     flushBuffer();
-    if (!saveFile.direct && ::fsync(saveFile.fd) != 0) saveFile.failed = true;
-    if (::close(saveFile.fd) != 0) saveFile.failed = true;
+    switch (saveFile.way) {
+        case Way::replace:
+            if (::fsync(saveFile.fd) != 0) saveFile.failed = true;
+            if (::close(saveFile.fd) != 0) saveFile.failed = true;
+            if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
+            if (saveFile.failed) ::unlink(saveFile.tempPath);
+            terminal::setTemporaryFile(nullptr);
+            break;
+        case Way::inPlace: {
+            const off_t end = ::lseek(saveFile.fd, 0, SEEK_CUR);
+            if (!saveFile.failed && (end < 0 || ::ftruncate(saveFile.fd, end) != 0)) saveFile.failed = true;
+            if (::close(saveFile.fd) != 0) saveFile.failed = true;
+            saveFile.oldLost = saveFile.failed && saveFile.written;
+            break;
+        }
+        case Way::direct:
+            if (::close(saveFile.fd) != 0) saveFile.failed = true;
+            break;
+    }
     saveFile.fd = -1;
-    if (saveFile.direct) return !saveFile.failed;
-    if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
-    if (saveFile.failed) ::unlink(saveFile.tempPath);
     return !saveFile.failed;
 }

@@ -1,8 +1,11 @@
-// The saved file's stream: every LF goes out as CR LF, and a save that cannot
-// be completed never leaves a damaged file behind. A regular file (or a new
-// one) is written to a temporary file beside it and renamed over the name only
-// after a complete, flushed and closed write; a device or other special file is
-// written directly.
+// The saved file's stream: every LF goes out as CR LF, and the file ends as a
+// plain truncating open would leave it (its owner, group, links and mode, but
+// no set-id bits). A new file, or one that is the saver's alone in a directory
+// the saver may write, is written to a temporary file beside it and renamed
+// over the name only after a complete, flushed and closed write, so a failed
+// save leaves the old file whole and no other file behind, whatever signal
+// ends the program. Any other regular file is rewritten in place and cut to length; a
+// device or other special file is written directly.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +15,6 @@ bool saveStreamOpen(const char* path);
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();                                 // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();
+// After a failed close: the file was rewritten in place and its old contents
+// are gone.
+bool saveStreamOldContentsLost();
