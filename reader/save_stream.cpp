@@ -205,7 +205,8 @@ bool saveStreamClose() {
         case Way::replace:
             if (::fsync(saveFile.fd) != 0) saveFile.failed = true;
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
-            if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
+            if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0)
+                saveFile.failed = true;
             if (saveFile.failed) ::unlink(saveFile.tempPath);
             terminal::setTemporaryFile(nullptr);
             break;

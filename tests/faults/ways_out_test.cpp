@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -90,6 +91,62 @@ TEST(WaysOut, MissingStandardFiles) {
         EXPECT_EQ(h.exitStatus(), 0);
         EXPECT_EQ(h.terminalModes(), before);
     }
+}
+
+// Normal mode in dir, past the intro Screens, on the first article's page.
+void openArticleIn(PtyHarness& h, const string& dir) {
+    h.start("/bin/sh", {"-c", "cd \"$1\" && exec \"$0\"", QW_QUILLWIRE, dir});
+    const ArticlePlace article = firstArticle();
+    for (const string& key :
+         {string(), string("x"), string("x"), string(1, article.key), string(1, article.letter)}) {
+        if (!key.empty()) h.sendKeys(key);
+        ASSERT_TRUE(h.waitForKeyRead()) << "after " << key;
+    }
+}
+
+// The saving line is painted before the pages are written: with the terminal
+// reading nothing, the program waits there with the temporary file open, and
+// a signal then removes it and leaves the old file as it was.
+TEST(WaysOut, ASignalDuringASaveLeavesNoFileOfTheProgram) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        ScratchDir dir;
+        writeFile(dir.file("kept.txt"), "the old contents");
+        PtyHarness h;
+        const string before = h.terminalModes();
+        openArticleIn(h, dir.path());
+        h.sendKeys(F2 + "kept.txt");
+        ASSERT_TRUE(h.waitForKeyRead());
+        h.suspendOutput();
+        h.sendKeys("\r");
+        ASSERT_TRUE(h.waitForKeyRead());  // blocked writing the saving line
+        const vector<string> during = dir.names();
+        ASSERT_EQ(during.size(), 2u);
+        h.sendSignal(sig);
+        ASSERT_TRUE(h.waitForExit());
+        EXPECT_EQ(h.exitStatus(), sig == SIGHUP ? 0 : 128 + sig);
+        EXPECT_EQ(h.terminalModes(), before);
+        EXPECT_EQ(dir.names(), vector<string>{"kept.txt"});
+        EXPECT_EQ(readFile(dir.file("kept.txt")), "the old contents");
+        h.resumeOutput();
+    }
+}
+
+TEST(WaysOut, TheSavingLineIsShownWhileThePagesAreWritten) {
+    ScratchDir dir;
+    PtyHarness h;
+    openArticleIn(h, dir.path());
+    h.sendKeys(F2 + "new.txt");
+    ASSERT_TRUE(h.waitForKeyRead());
+    const size_t before = h.output().size();
+    h.suspendOutput();
+    h.sendKeys("\r");
+    ASSERT_TRUE(h.waitForKeyRead());
+    EXPECT_TRUE(dir.names().size() == 1 && dir.names()[0].rfind(".new.txt.", 0) == 0);
+    h.resumeOutput();
+    ASSERT_TRUE(h.waitForKeyRead());
+    EXPECT_NE(h.output().find("Saving this article", before), string::npos);
+    EXPECT_EQ(dir.names(), vector<string>{"new.txt"});
 }
 
 }  // namespace

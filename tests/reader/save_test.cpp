@@ -290,4 +290,65 @@ TEST_F(SaveFaults, FailedWriteKeepsTheOldFileAndLeavesNoPartialOne) {
     EXPECT_EQ(dir_.names(), vector<string>{"kept.txt"});
 }
 
+// What a plain truncating open would have kept stays: the file's other links,
+// its owner and group, its mode but for the set-id bits a rewrite drops.
+TEST_F(SaveFaults, TheFileStaysTheFileAPlainOpenWouldHaveRewritten) {
+    const struct {
+        const char* name;
+        int links;    // names of the file besides its own
+        uid_t owner;  // -1: the saver
+        gid_t group;  // -1: the saver's
+        mode_t mode, after;
+    } cases[] = {
+        {"a file of the saver's", 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), 0640, 0640},
+        {"a file with another link", 1, static_cast<uid_t>(-1), static_cast<gid_t>(-1), 0644, 0644},
+        {"a file of another group", 0, static_cast<uid_t>(-1), 65534, 0664, 0664},
+        {"a set-id program", 0, static_cast<uid_t>(-1), static_cast<gid_t>(-1), 06755, 0755},
+        {"someone else's file", 0, 65534, 65534, 0666, 0666},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("f.txt", string(9000, 'o'));
+        if (c.links) {
+            ASSERT_EQ(::link("f.txt", "other.txt"), 0);
+        }
+        if ((c.owner != static_cast<uid_t>(-1) || c.group != static_cast<gid_t>(-1)) &&
+            ::chown("f.txt", c.owner, c.group) != 0)
+            GTEST_SKIP() << "cannot give a file away here";
+        ASSERT_EQ(::chmod("f.txt", c.mode), 0);
+        struct stat before;
+        ASSERT_EQ(::stat("f.txt", &before), 0);
+        save("f.txt");
+        EXPECT_FALSE(ended_);
+        struct stat after;
+        ASSERT_EQ(::stat("f.txt", &after), 0);
+        EXPECT_EQ(readFile("f.txt").substr(0, 73), onStream(saveBannerText));
+        EXPECT_LT(readFile("f.txt").size(), 9000u);  // cut to its new length
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, c.after);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        if (c.links) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(readFile("other.txt"), readFile("f.txt"));
+            ::unlink("other.txt");
+        }
+        EXPECT_EQ(dir_.names(), vector<string>{"f.txt"});
+        ::unlink("f.txt");
+    }
+}
+
+// Rewritten in place, a failed save cannot keep the old contents: the box says so.
+TEST_F(SaveFaults, FailedRewriteInPlaceSaysTheOldContentsAreLost) {
+    writeFile("kept.txt", "the old contents");
+    ASSERT_EQ(::link("kept.txt", "other.txt"), 0);
+    {
+        FileSizeLimit limit(100);
+        save("kept.txt", 3);
+    }
+    EXPECT_EQ(rowText(kept_, 13, 13, 54), "  could not write kept.txt" + string(16, ' '));
+    EXPECT_EQ(rowText(kept_, 14, 13, 54), "  and its old contents are lost" + string(11, ' '));
+    ::unlink("other.txt");
+}
+
 }  // namespace
