@@ -8,6 +8,7 @@
 
 #include "console/console_parts.h"
 #include "console/console_setup.h"
+#include "console/key_codes.h"
 
 namespace {
 
@@ -83,14 +84,30 @@ void putText(const char* text) {
     writeStream(text, std::strlen(text));
 }
 
+// While the canvas is not on the terminal (the small-terminal notice stands
+// in for it) a key would act on a screen nobody sees: it is dropped, an
+// extended key whole.
+void dropKey(Console& c, int key) {
+    if (key == KEY_EXTENDED) c.parts.keys->readKey();  // its scan code
+}
+
 bool keyWaiting() {
-    return con().parts.keys->keyWaiting();
+    Console& c = con();
+    while (c.parts.keys->keyWaiting()) {
+        if (c.parts.output->canvasShown()) return true;
+        dropKey(c, c.parts.keys->readKey());
+    }
+    return false;
 }
 
 int readKeyNoEcho() {
     Console& c = con();
-    c.parts.output->flush(c.model);
-    return c.parts.keys->readKey();
+    for (;;) {
+        c.parts.output->flush(c.model);
+        const int key = c.parts.keys->readKey();
+        if (c.parts.output->canvasShown()) return key;
+        dropKey(c, key);
+    }
 }
 
 void setWindow(int left, int top, int right, int bottom) {

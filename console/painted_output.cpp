@@ -48,6 +48,8 @@ public:
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
     }
 
+    bool canvasShown() const override { return !noticeShown_; }
+
     void redraw(const ScreenModel& model) override {
         state_.forget();
         noticeShown_ = false;

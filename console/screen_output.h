@@ -23,6 +23,10 @@ public:
     // Everything so far out: before a key read blocks, and as the program ends.
     virtual void flush(const ScreenModel& model) = 0;
 
+    // False while something else stands in for the canvas (the notice on a
+    // terminal too small for it): the reader cannot see the screen.
+    virtual bool canvasShown() const { return true; }
+
     // The terminal's contents are no longer known (resized, resumed after a stop).
     virtual void redraw(const ScreenModel& /*model*/) {}
 };

@@ -241,10 +241,17 @@ TEST_F(Faults, SmallTerminalShowsANoticeThenTheReaderWhenEnlarged) {
     for (int r = 1; r <= 20; ++r) shown += small.rowText(r) + "\n";
     EXPECT_NE(shown.find("80x25"), string::npos) << shown;
     EXPECT_NE(shown.find("60x20"), string::npos) << shown;
-    // Keys still work while the canvas does not fit.
-    small.sendKeys("W");
-    ASSERT_TRUE(small.waitForKeyRead());
+    // Keys do nothing unseen while the canvas does not fit: not a menu
+    // letter, not the instant quit, not an extended key whose scan code is a
+    // letter (PgUp's is I).
+    for (const char* key : {"W", "I", "q", "\x1b[5~"}) {
+        small.sendKeys(key);
+        ASSERT_TRUE(small.waitForKeyRead()) << key;
+    }
     small.resize(25, 80);
+    ASSERT_TRUE(small.waitForKeyRead());
+    EXPECT_EQ(frameMismatches(small.screen(), frameOf({screen(pageOneScreen)}), false), "");
+    small.sendKeys("W");
     ASSERT_TRUE(small.waitForKeyRead());
     EXPECT_EQ(frameMismatches(small.screen(), frameOf({screen(sectionWriters.menu)}), false), "");
     small.resize(24, 100);
