@@ -43,11 +43,13 @@ constexpr DecGlyph DEC_GLYPHS[] = {
     {0x1A, '+'}, {0x1B, ','},
 };
 
-// Bytes an ANSI-BBS terminal acts on rather than draws.
-bool pcControl(uint8_t b) {
-    return b == 0x00 || b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0B || b == 0x0C ||
-           b == 0x0D || b == 0x0E || b == 0x0F || b == 0x18 || b == 0x1A || b == 0x1B || b == 0x7F;
+}  // namespace
+
+bool pcControlByte(uint8_t b) {
+    return b == 0x00 || (b >= 0x07 && b <= 0x0D) || b == 0x1B;
 }
+
+namespace {
 
 void setOne(GlyphTable& t, int b, char c) {
     std::memset(t.bytes[b], 0, 4);
@@ -83,7 +85,7 @@ void buildGlyphTable(const TerminalCaps& caps, GlyphTable& t) {
                 t.lineDrawing[b] = false;
                 break;
             case GlyphEncoding::cp437:
-                setOne(t, b, pcControl(byte) ? asciiGlyph(byte) : static_cast<char>(byte));
+                setOne(t, b, pcControlByte(byte) ? asciiGlyph(byte) : static_cast<char>(byte));
                 break;
             case GlyphEncoding::dec:
             case GlyphEncoding::ascii:

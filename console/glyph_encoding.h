@@ -20,3 +20,7 @@ void buildGlyphTable(const TerminalCaps& caps, GlyphTable& table);
 
 // The ASCII character nearest a code-page-437 glyph; always printable.
 char asciiGlyph(uint8_t cp437);
+
+// A byte that a PC-ANSI terminal acts on rather than draws: NUL, BEL, BS,
+// TAB, LF, VT, FF, CR and ESC. It draws the rest of the control range.
+bool pcControlByte(uint8_t byte);

@@ -2,15 +2,17 @@
 
 #include <unistd.h>
 
+#include "console/glyph_encoding.h"
 #include "console/sequences.h"
 #include "console/terminal.h"
 
 namespace {
 
-// Bytes a console reading the stream would take as controls, not glyphs: a
-// cell holding one cannot be sent as itself and is left out.
-bool streamCarries(uint8_t ch) {
-    return ch != '\n' && ch != '\r' && ch != 0x1b;
+// What the far end (a PC-ANSI console) draws for a cell's glyph: the byte
+// itself, or for a byte it would act on instead (a zero, TAB, BS...), the
+// nearest ASCII character, so that what follows stays in its place.
+char streamGlyph(uint8_t ch) {
+    return pcControlByte(ch) ? asciiGlyph(ch) : static_cast<char>(ch);
 }
 
 // Stream output is written out at the latest when this much is pending.
@@ -33,6 +35,8 @@ public:
 
     void windowChanged(const Frame& before, const ScreenModel& after) override {
         windowChangeBytes(windowBytes_, before, after.frame(), after.streamAttr());
+        // A BEL written in a window sounds and draws nothing.
+        for (; bellsSent_ < after.bellCount(); ++bellsSent_) windowBytes_ += '\a';
         emit(windowBytes_.data(), windowBytes_.size());
     }
 
@@ -57,6 +61,7 @@ private:
     // once they have grown: bytes pending, being written, and a window
     // operation's bytes.
     std::string pending_, writing_, windowBytes_;
+    int bellsSent_ = 0;
 };
 
 }  // namespace
@@ -69,7 +74,7 @@ void windowChangeBytes(std::string& target, const Frame& before, const Frame& af
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         for (int k = 0; k < SCREEN_COLS; ++k) {
             const Cell& cell = after.at(r, k);
-            if (cell == before.at(r, k) || !streamCarries(cell.ch)) continue;
+            if (cell == before.at(r, k)) continue;
             // A glyph in the last cell would scroll the far console.
             if (r == SCREEN_ROWS - 1 && k == SCREEN_COLS - 1) continue;
             if (r != row || k != col) appendMove(out, r, k);
@@ -77,7 +82,7 @@ void windowChangeBytes(std::string& target, const Frame& before, const Frame& af
                 appendStreamSgr(out, cell.attr);
                 attr = cell.attr;
             }
-            out.put(static_cast<char>(cell.ch));
+            out.put(streamGlyph(cell.ch));
             row = r;
             col = k + 1;
             if (col == SCREEN_COLS) {  // the glyph in column 80 wraps at once

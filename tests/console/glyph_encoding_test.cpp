@@ -36,9 +36,9 @@ TEST(GlyphEncoding, NoGlyphIsAControlToItsTerminal) {
                 const auto c = static_cast<unsigned char>(t.bytes[b][i]);
                 if (glyphs == GlyphEncoding::cp437) {
                     // ANSI-BBS terminals draw the rest of the control range.
-                    EXPECT_EQ(std::string("\x00\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F\x18\x1A\x1B\x7F", 14)
-                                  .find(static_cast<char>(c)),
-                              std::string::npos);
+                    EXPECT_EQ(
+                        std::string("\x00\x07\x08\x09\x0A\x0B\x0C\x0D\x1B", 9).find(static_cast<char>(c)),
+                        std::string::npos);
                 } else {
                     EXPECT_GE(c, 0x20);
                     EXPECT_NE(c, 0x7F);
