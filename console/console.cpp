@@ -100,6 +100,10 @@ bool keyWaiting() {
     return false;
 }
 
+size_t waitingKeyBytes() {
+    return con().parts.keys->waitingBytes();
+}
+
 int readKeyNoEcho() {
     Console& c = con();
     for (;;) {

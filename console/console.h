@@ -12,6 +12,7 @@
 void putScreen(const char* text);  // the text, then one LF
 void putText(const char* text);    // the text alone
 bool keyWaiting();                 // a key byte can be read at once; never blocks
+size_t waitingKeyBytes();          // about how many key bytes are typed ahead now; never blocks
 int readKeyNoEcho();               // blocks for one key byte, 0 to 255
 void flushScreen();                // everything written is on the screen now, not only at the next key read
 

@@ -62,6 +62,7 @@ public:
     explicit MemoryKeys(std::vector<std::string> bursts) : bursts_(std::move(bursts)) {}
 
     bool keyWaiting() override { return haveKey(); }
+    size_t waitingBytes() override { return keys_.size() - keyPos_; }
 
     int readKey() override {
         while (!haveKey()) {

@@ -1,5 +1,8 @@
 #include "console/stdin_keys.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 
@@ -42,6 +45,13 @@ public:
             readMore();
             return haveKey() || translate_.pending();
         }
+    }
+
+    // Those decoded and those the terminal holds still, as bytes.
+    size_t waitingBytes() override {
+        int queued = 0;
+        if (inputEnded_ || ioctl(STDIN_FILENO, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+        return keys_.size() - keyPos_ + static_cast<size_t>(queued) + (translate_.pending() ? 1 : 0);
     }
 
     int readKey() override {

@@ -6,7 +6,17 @@
 bool bareMode = false;
 
 void flushTypeAhead() {
-    while (keyWaiting()) readKeyNoEcho();
+    // What was waiting when the discard began, not what keeps coming: an
+    // endless stream of keys does not hold the reader here.
+    size_t left = waitingKeyBytes();
+    bool scanCodeNext = false;
+    while (scanCodeNext || (left > 0 && keyWaiting())) {
+        const int key = readKeyNoEcho();
+        if (left > 0) --left;
+        // An extended key goes whole, also when its scan code comes later:
+        // PgUp's 0x49 is never taken for I.
+        scanCodeNext = !scanCodeNext && key == KEY_EXTENDED;
+    }
 }
 
 int readExtendedKey(int context) {

@@ -1,5 +1,6 @@
 #include "reader/save_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
@@ -35,6 +36,29 @@ void drawSaveDialog() {
     windowWrite(saveNameText);
 }
 
+// Where saveNameText leaves the cursor: the name's first cell in the box.
+constexpr int NAME_ROW = DIALOG_BOX_RECT.top + 5;
+constexpr int NAME_COLUMN = DIALOG_BOX_RECT.left + 7;
+
+// Blanks the cell of the name's character at index, which Backspace removed,
+// and leaves the cursor on it. The echo of the Backspace has stepped back
+// onto it, except where the name had wrapped and it stood at the end of the
+// row above: there the cursor is taken to it.
+void eraseNameCharacter(size_t index) {
+    const int offset = NAME_COLUMN - DIALOG_BOX_RECT.left + static_cast<int>(index);
+    const int row = NAME_ROW + offset / DIALOG_BOX_RECT.columns();
+    const int column = DIALOG_BOX_RECT.left + offset % DIALOG_BOX_RECT.columns();
+    if (column != DIALOG_BOX_RECT.right) {
+        windowWrite(" \b");
+        return;
+    }
+    char move[16];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", row, column);
+    putText(move);
+    windowWrite(" ");
+    putText(move);
+}
+
 // Echoes a byte read without echo the way readKeyEcho would have.
 void echoByte(int key) {
     const char text[2] = {static_cast<char>(key), '\0'};
@@ -62,10 +86,7 @@ int openSaveFile() {
         }
         if (key == KEY_ESC) return 1;
         if (key == KEY_BACKSPACE) {
-            if (length > 0) {
-                --length;
-                windowWrite(" \b");
-            }
+            if (length > 0) eraseNameCharacter(--length);
             continue;
         }
         if (key == KEY_ENTER) {
