@@ -1,0 +1,64 @@
+// Keys in DOS form from a pipe, the screen on a terminal: an extended key
+// whose two bytes come in separate reads is still one key, and input that is
+// always ready never holds the reader in the discarding of type-ahead.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/screen_model.h"
+#include "issue/catalogue.h"
+#include "tests/support/pty_harness.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+using std::string;
+
+Frame frameOf(const char* screen) {
+    ScreenModel model;
+    model.feed(screen, std::strlen(screen));
+    model.feed("\n", 1);
+    return model.frame();
+}
+
+TEST(KeyStreams, AnExtendedKeySplitAcrossReadsIsOneKey) {
+    ScratchDir dir;
+    const string fifo = dir.file("keys");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    PtyHarness h;
+    h.start("/bin/sh", {"-c", "exec \"$0\" /0 <\"$1\"", QW_QUILLWIRE, fifo});
+    const int keys = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(keys, 0);
+    ASSERT_TRUE(h.waitForKeyRead());
+    // x (nothing on PageOne) and the zero of PgUp together, its scan code
+    // 0x49, the code of I, later: no instant quit.
+    for (const string& piece : {string("x\0", 2), string("\x49")}) {
+        h.sendKeys("");
+        ASSERT_EQ(::write(keys, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        ASSERT_TRUE(h.waitForKeyRead()) << "ended, status " << h.exitStatus();
+    }
+    EXPECT_EQ(frameMismatches(h.screen(), frameOf(pageOneScreen), false), "");
+    h.sendKeys("");
+    ASSERT_EQ(::write(keys, "I", 1), 1);
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.exitStatus(), 0);
+    ::close(keys);
+}
+
+// An endless stream of I: each menu key read discards what was waiting and
+// then reads the next I, which quits.
+TEST(KeyStreams, EndlessInputStillReachesTheNextKey) {
+    PtyHarness h;
+    const string before = h.terminalModes();
+    h.start("/bin/sh", {"-c", "yes I | \"$0\" /0", QW_QUILLWIRE});
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.exitStatus(), 0);
+    EXPECT_EQ(h.terminalModes(), before);
+}
+
+}  // namespace
