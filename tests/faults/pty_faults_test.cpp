@@ -382,6 +382,34 @@ TEST_F(SaveFaults, ReadOnlyDirectoryRefusesTheSaveAndTheFileThereSurvives) {
     EXPECT_EQ(dir_.names(), vector<string>{"keep.txt"});
 }
 
+// A file the reader may write in a directory it may not: a plain open would
+// rewrite it, so the save does, in place.
+TEST_F(SaveFaults, WritableFileInADirectoryTheReaderCannotWriteIsSaved) {
+    if (::geteuid() != 0 ||
+        std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root to run the reader as another user";
+    writeFile(dir_.file("open.txt"), string(9000, 'o'));
+    ASSERT_EQ(::chown(dir_.file("open.txt").c_str(), 65534, 65534), 0);
+    ::chmod(dir_.file("open.txt").c_str(), 0644);
+    ::chmod(dir_.path().c_str(), 0755);  // the reader's user may not write here
+    modes_ = h_.terminalModes();
+    h_.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c",
+                                  "cd \"$1\" && exec \"$0\"", QW_QUILLWIRE, dir_.path()});
+    ASSERT_TRUE(h_.waitForKeyRead());
+    press("x");
+    press("x");
+    openArticle();
+    saveAs("open.txt");
+    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame({0, 0}), false), "");
+    quitAndCheckTerminal(true);
+    EXPECT_EQ(readFile(dir_.file("open.txt")), expectedSavedFile(*theArticle().article));
+    struct stat st;
+    ASSERT_EQ(::stat(dir_.file("open.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(dir_.names(), vector<string>{"open.txt"});
+    ::chmod(dir_.path().c_str(), 0700);
+}
+
 TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59) {
     const string name59 = string(55, 'n') + ".txt";
     const string name80 = string(59, 'm') + string(21, 'z');
