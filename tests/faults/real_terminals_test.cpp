@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -39,6 +40,36 @@ TEST(RealTerminals, GnuScreenWithoutBackColourEraseShowsEveryColour) {
         h.waitForScreen([&](const VtScreen& vt) { return frameMismatches(vt, want, false).empty(); }, 10000);
     EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, false, 20);
     h.sendKeys("I");
+    ASSERT_TRUE(h.waitForExit());
+}
+
+// tmux, as tmux-256color, seen through a tmux client on the emulator: the
+// 256-colour palette's nearest entries, no back-colour erase, and the
+// alternate screen left at the end so that the pane shows what it had.
+TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
+    ScratchDir dir;
+    writeFile(dir.file("tmux.conf"),
+              "set -g status off\nset -g default-terminal tmux-256color\nset -g remain-on-exit on\n");
+    const string socket = dir.file("socket");
+    PtyHarness h;
+    h.setEnv("TERM", "xterm-256color");
+    h.start("/usr/bin/tmux", {"-S", socket, "-f", dir.file("tmux.conf"), "new-session", QW_QUILLWIRE, "/0"});
+    const Frame want = frameOf(pageOneScreen);
+    const bool shown = h.waitForScreen(
+        [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
+    EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
+    h.sendKeys("I");
+    const bool given = h.waitForScreen(
+        [](const VtScreen& vt) {
+            for (int r = 0; r < 24; ++r)
+                if (!vt.rowText(r).empty()) return false;
+            return vt.rowText(24).find("Pane is dead") != string::npos;
+        },
+        10000);
+    EXPECT_TRUE(given) << h.rowText(1) << "\n" << h.rowText(25);
+    EXPECT_NE(h.rowText(25).find("status 0"), string::npos) << h.rowText(25);
+    const string kill = "tmux -S '" + socket + "' kill-server 2>/dev/null";
+    EXPECT_EQ(std::system(kill.c_str()), 0);
     ASSERT_TRUE(h.waitForExit());
 }
 
