@@ -69,6 +69,8 @@ bool directColorterm(const char* colorterm) {
     return colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0);
 }
 
+#ifdef QW_HAVE_TERMINFO
+
 // A key a terminal sends: ESC and printable bytes, within bounds. A lone byte
 // (some entries give ^H for the left arrow) would take a key away.
 bool usableKeySequence(const char* s) {
@@ -78,8 +80,6 @@ bool usableKeySequence(const char* s) {
         if (s[i] < 0x20 || s[i] > 0x7e) return false;
     return true;
 }
-
-#ifdef QW_HAVE_TERMINFO
 
 // terminfo's answers: absent, or not of that kind, reads as none.
 const char* stringCap(const char* name) {
