@@ -7,6 +7,12 @@
 void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintStyle& style,
                        bool wholeTerminal) {
     const Frame& next = model.frame();
+    // Nothing new: the common case of a key read in a row, as when type-ahead
+    // is discarded, costs one comparison.
+    if (havePainted_ && model.bellCount() == bellsSent_ && next == painted_) {
+        bytes.clear();
+        return;
+    }
     paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, style, wholeTerminal);
     if (model.bellCount() != bellsSent_) {
         bellsSent_ = model.bellCount();

@@ -55,8 +55,8 @@ TEST(KeyStreams, AnExtendedKeySplitAcrossReadsIsOneKey) {
 TEST(KeyStreams, EndlessInputStillReachesTheNextKey) {
     PtyHarness h;
     const string before = h.terminalModes();
-    h.start("/bin/sh", {"-c", "yes I | \"$0\" /0", QW_QUILLWIRE});
-    ASSERT_TRUE(h.waitForExit());
+    h.start("/bin/sh", {"-c", "yes I | tr -d '\\n' | \"$0\" /0", QW_QUILLWIRE});
+    ASSERT_TRUE(h.waitForExit(60000));  // each discard is some 70,000 bytes
     EXPECT_EQ(h.exitStatus(), 0);
     EXPECT_EQ(h.terminalModes(), before);
 }
