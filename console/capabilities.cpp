@@ -109,6 +109,7 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
         caps.acsc = acs;
         caps.enterAcs = smacs;
         caps.exitAcs = rmacs;
+        if (const char* enacs = stringCap("enacs")) caps.enableAcs = enacs;
     }
     const char* smcup = stringCap("smcup");
     const char* rmcup = stringCap("rmcup");

@@ -38,6 +38,7 @@ struct TerminalCaps {
     // The DEC line-drawing set: terminfo's acsc (pairs of the VT100 character
     // and what this terminal wants for it), and the switches in and out.
     std::string acsc, enterAcs, exitAcs;
+    std::string enableAcs;  // enacs: sent once first, where the terminal wants it
     std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
     std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
 };

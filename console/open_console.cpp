@@ -26,14 +26,12 @@ void atExitFlush() {
     terminal::giveBack();
 }
 
-// A terminal that cannot show every glyph gets near matches; once, before the
-// screen is taken, the reader is told (it stays on the screen found there).
-void sayWhatTheScreenLacks(const TerminalCaps& caps) {
-    if (caps.glyphs != GlyphEncoding::dec && caps.glyphs != GlyphEncoding::ascii) return;
-    static const char line[] =
-        "quillwire: this terminal is not UTF-8, so some glyphs are drawn as near matches;\r\n"
-        "a UTF-8 terminal and locale (LANG=C.UTF-8, for one) show the exact screen.\r\n";
-    terminal::writeAll(STDOUT_FILENO, line, sizeof line - 1);
+// A terminal that cannot show every glyph gets near matches, and the reader
+// is told once how to get the exact screen.
+const char* whatTheScreenLacks(const TerminalCaps& caps) {
+    if (caps.glyphs != GlyphEncoding::dec && caps.glyphs != GlyphEncoding::ascii) return nullptr;
+    return "quillwire: this terminal is not UTF-8, so some glyphs are drawn as near matches;\r\n"
+           "a UTF-8 terminal and locale (LANG=C.UTF-8, for one) show the exact screen.\r\n";
 }
 
 }  // namespace
@@ -44,14 +42,13 @@ void openConsole() {
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
     const TerminalCaps caps = outTty || inTty ? detectTerminal() : TerminalCaps{};
-    if (outTty) sayWhatTheScreenLacks(caps);
     ConsoleParts parts;
     parts.output = outTty ? makeTerminalPainter(caps) : makeStdoutStream();
     parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();
     parts.endProgram = endProcess;
     parts.ownsProcess = true;
     installConsole(std::move(parts));
-    terminal::take(inTty, outTty, caps);
+    terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -39,7 +39,7 @@ int exitSignal = 0;                   // the signal the process dies of after ex
 
 // The bytes that take the terminal and give it back, made once: a handler
 // writes them as they are.
-constexpr size_t SEQ_MAX = 256;
+constexpr size_t SEQ_MAX = 512;
 char enterSeq[SEQ_MAX], exitSeq[SEQ_MAX];
 size_t enterLen = 0, exitLen = 0;
 bool alternateScreen = false;
@@ -254,6 +254,8 @@ void buildSequences(const TerminalCaps& caps) {
     append(enterSeq, enterLen, SAVE_MODES);
     if (alternateScreen) append(enterSeq, enterLen, caps.enterScreen.c_str());
     append(enterSeq, enterLen, SET_MODES);
+    if (caps.glyphs == GlyphEncoding::dec && caps.enableAcs.size() < SEQ_MAX / 4)
+        append(enterSeq, enterLen, caps.enableAcs.c_str());
 
     append(exitSeq, exitLen, "\x1b[0m");
     if (caps.glyphs == GlyphEncoding::dec && caps.exitAcs.size() < SEQ_MAX / 4)
@@ -303,11 +305,15 @@ void openStandardFiles() {
     }
 }
 
-void take(bool raw, bool painted, const TerminalCaps& caps) {
+void take(bool raw, bool painted, const TerminalCaps& caps, const char* note) {
     rawInput = raw;
     paintedOutput = painted;
     if (rawInput && tcgetattr(STDIN_FILENO, &savedModes) != 0) rawInput = false;
     if (paintedOutput) buildSequences(caps);
+    // The note stays on the screen the reader found, or where the last screen
+    // stays, follows it.
+    if (paintedOutput && note && alternateScreen) writeAll(STDOUT_FILENO, note, std::strlen(note));
+    if (paintedOutput && note && !alternateScreen) append(exitSeq, exitLen, note);
     openOutput();
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
     static bool registered = false;

@@ -19,8 +19,11 @@ void openStandardFiles();
 // is a terminal the painter owns: it goes to the alternate screen (caps'
 // enterScreen), autowrap off, meta keys sent with an ESC before them; the
 // give-back undoes each. Installs the signal handlers (also when neither is
-// set); the terminal is given back on every way out.
-void take(bool rawInput, bool paintedOutput, const TerminalCaps& caps = TerminalCaps{});
+// set); the terminal is given back on every way out. A note for the reader
+// (lines ending CR LF) is shown once: before the alternate screen is taken,
+// or, without one, after the last screen as the terminal is given back.
+void take(bool rawInput, bool paintedOutput, const TerminalCaps& caps = TerminalCaps{},
+          const char* note = nullptr);
 
 // Takes the terminal again after a stop, with the same settings.
 void retake();

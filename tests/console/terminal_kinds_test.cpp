@@ -127,19 +127,29 @@ TEST(TerminalKinds, NoBackColourEraseWritesSpaces) {
 // controls there, which xterm answers): box lines come from the DEC set, the
 // rest is ASCII, and a line before the screen says how to get the exact one.
 TEST(TerminalKinds, NotUtf8GetsSevenBitsAndIsTold) {
-    for (const char* locale : {"C", "POSIX"}) {
+    // The note stays on the shell's screen, or where the terminal has no
+    // alternate screen (vt100), follows the last screen.
+    const struct {
+        Kind kind;
+        int noteRow;
+    } cases[] = {{{"xterm", "C"}, 1}, {{"xterm", "POSIX"}, 1}, {{"vt100", "C"}, 23}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.term) + " " + c.kind.locale);
         PtyHarness h;
-        startAs(h, {"xterm", locale});
-        EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), ColorStyle::basic16, decOrAscii), "") << locale;
-        for (unsigned char c : h.output()) {
-            ASSERT_LT(c, 0x80) << locale;
-            if (c < 0x20) {
-                EXPECT_TRUE(c == 0x1B || c == '\r' || c == '\n' || c == '\a') << int(c);
+        startAs(h, c.kind);
+        EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), ColorStyle::basic16, decOrAscii), "");
+        for (unsigned char b : h.output()) {
+            ASSERT_LT(b, 0x80);
+            // SO and SI are vt100's own switch to its line-drawing set.
+            const bool shift = std::string(c.kind.term) == "vt100" && (b == 0x0E || b == 0x0F);
+            if (b < 0x20 && !shift) {
+                EXPECT_TRUE(b == 0x1B || b == '\r' || b == '\n' || b == '\a') << int(b);
             }
         }
         h.sendKeys("q");
         ASSERT_TRUE(h.waitForExit());
-        EXPECT_EQ(h.rowText(1).rfind("quillwire: this terminal is not UTF-8", 0), 0u) << h.rowText(1);
+        EXPECT_EQ(h.rowText(c.noteRow).rfind("quillwire: this terminal is not UTF-8", 0), 0u)
+            << h.rowText(c.noteRow);
     }
 }
 
