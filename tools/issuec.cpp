@@ -4,20 +4,28 @@
 //   issuec --compile DIR --out FILE   check, then write the unit's C++ source
 //   issuec --check DIR...             check only
 //   issuec --report DIR...            check, and list every page's bytes and rows
+//   issuec --from-ans FILE.ans        check an ANSI art file, print it as a page file
+//   issuec --pack OUT [DIR...]        write the pictures as an art pack into OUT
+//                                     (DIR: the unit folders, by default issue/*)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/ans_import.h"
+#include "tools/art_pack.h"
 #include "tools/content_source.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: issuec --compile DIR --out FILE | --check DIR... | --report DIR...\n";
+    std::cerr << "usage: issuec --compile DIR --out FILE | --check DIR... | --report DIR...\n"
+                 "       issuec --from-ans FILE.ans | --pack OUT [DIR...]\n";
     return 2;
 }
 
@@ -160,18 +168,66 @@ void report(const Unit& unit) {
     }
 }
 
+// Prints what was found; true when nothing stops the work.
+bool tell(const Problems& problems) {
+    for (auto& w : problems.warnings) std::cerr << "warning: " << w << "\n";
+    for (auto& m : problems.messages) std::cerr << m << "\n";
+    return problems.empty();
+}
+
+int fromAns(const std::string& path) {
+    Problems problems;
+    SourcePage page = readArtFile(path, problems);
+    if (problems.empty()) checkScreen(page, false, problems);
+    if (!tell(problems)) return 1;
+    std::cout << artToSource(page);
+    return 0;
+}
+
+// The issue's unit folders under ./issue, when none are named.
+std::vector<std::string> issueUnits() {
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("issue", ec))
+        if (std::filesystem::exists(entry.path() / "unit.txt")) dirs.push_back(entry.path().string());
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
+int pack(const std::string& out, std::vector<std::string> dirs) {
+    if (dirs.empty()) dirs = issueUnits();
+    if (dirs.empty()) {
+        std::cerr << "issuec: no unit folders named, and none under ./issue\n";
+        return 2;
+    }
+    Problems problems;
+    std::vector<Unit> units;
+    for (const std::string& dir : dirs) {
+        units.push_back(readUnit(dir, problems));
+        if (problems.empty()) checkUnit(units.back(), problems);
+    }
+    problems.warnings.clear();  // each file's own warnings are told when it is built
+    if (!tell(problems)) return 1;
+    std::vector<PackEntry> entries = packEntries(units);
+    writeArtPack(out, entries, problems);
+    if (!tell(problems)) return 1;
+    std::cout << out << ": " << entries.size() << " pictures, FILE_ID.DIZ and INDEX.TXT\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string mode = argv[1];
+    if (mode == "--from-ans") return argc == 3 ? fromAns(argv[2]) : usage();
+    if (mode == "--pack") return pack(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (mode == "--compile") {
         if (argc != 5 || std::strcmp(argv[3], "--out") != 0) return usage();
         Problems problems;
         Unit unit = readUnit(argv[2], problems);
         if (problems.empty()) checkUnit(unit, problems);
-        for (auto& m : problems.messages) std::cerr << m << "\n";
-        if (!problems.empty()) return 1;
+        if (!tell(problems)) return 1;
         std::string text = emitUnit(unit);
         std::string tmp = std::string(argv[4]) + ".tmp";
         {
@@ -194,8 +250,7 @@ int main(int argc, char** argv) {
         Problems problems;
         Unit unit = readUnit(argv[i], problems);
         if (problems.empty()) checkUnit(unit, problems);
-        for (auto& m : problems.messages) std::cerr << m << "\n";
-        if (!problems.empty()) status = 1;
+        if (!tell(problems)) status = 1;
         if (mode == "--report") report(unit);
     }
     return status;
