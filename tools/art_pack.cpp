@@ -85,8 +85,16 @@ std::string dosText(const std::vector<std::string>& lines) {
     return out;
 }
 
+// A column of the index: cut to its width less one, then padded.
 std::string padded(std::string s, size_t width) {
-    s.resize(std::max(s.size() + 1, width), ' ');
+    std::u32string text;
+    if (decodeUtf8(s, text) && text.size() >= width) {
+        text.resize(width - 1);
+        s.clear();
+        char buf[4];
+        for (char32_t cp : text) s.append(buf, appendUtf8(cp, buf));
+    }
+    s.resize(s.size() + width - std::min(width, text.size()), ' ');
     return s;
 }
 

@@ -18,28 +18,30 @@ std::string trimmed(std::string s) {
     return begin == std::string::npos ? "" : s.substr(begin, end - begin + 1);
 }
 
-// The heading's credit lines, and the comment of the page's ␌ line as its title.
+// The heading's credit lines; where it gives no title, a page of several is
+// named for the heading's subject and its number, a page alone by its ␌ line.
 Credits pageFileCredits(const SourcePage& page) {
     Credits c;
     std::ifstream in(page.file, std::ios::binary);
-    std::string line, pageComment;
+    std::string line, pageComment, subject;
     int pages = 0;
     const std::pair<const char*, std::string Credits::*> keys[] = {{"title:", &Credits::title},
                                                                    {"art:", &Credits::author},
                                                                    {"group:", &Credits::group},
                                                                    {"date:", &Credits::date}};
-    while (std::getline(in, line) && pages < page.number) {
+    while (std::getline(in, line)) {
         if (line.rfind(PAGE_MARK, 0) == 0) {
             if (++pages == page.number) pageComment = trimmed(line.substr(PAGE_MARK.size()));
             continue;
         }
         if (pages > 0) continue;
+        if (subject.empty()) subject = line.substr(0, line.find_first_of(":,."));
         for (const auto& [key, field] : keys)
             if (line.rfind(key, 0) == 0) c.*field = trimmed(line.substr(std::string(key).size()));
     }
-    if (pageComment.size() > 8 && pageComment.ends_with(" scrolls"))
-        pageComment.resize(pageComment.size() - 8);
-    if (c.title.empty()) c.title = pageComment;
+    if (c.title.empty())
+        c.title =
+            pages > 1 && !subject.empty() ? subject + ", page " + std::to_string(page.number) : pageComment;
     return c;
 }
 
