@@ -10,8 +10,8 @@
 namespace {
 
 constexpr Cell BLANK{};  // a space in light grey on black, as ␛[2J leaves it
-constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // the order of 30-37, 40-47
-constexpr int LAST_PLACED_ROW = 23;                      // ␛[r;cH reaches rows 1 to 23
+constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};    // the order of 30-37, 40-47
+constexpr int LAST_PLACED_ROW = 23, LAST_PLACED_COL = 79;  // what ␛[r;cH reaches
 
 int lastColumnUnlike(const Frame& frame, int row, const Cell& clear) {
     for (int col = SCREEN_COLS - 1; col >= 0; --col)
@@ -35,11 +35,13 @@ std::string attributeChange(uint8_t from, uint8_t to) {
     return "\x1b[" + params + "m";
 }
 
-// Row 1-based; rows 24 and 25 are reached from row 23.
-std::string moveToRowStart(int row) {
-    if (row <= LAST_PLACED_ROW) return "\x1b[" + std::to_string(row) + ";1H";
-    return "\x1b[" + std::to_string(LAST_PLACED_ROW) + ";1H\x1b[" + std::to_string(row - LAST_PLACED_ROW) +
-           "B";
+// 0-based; rows 24 and 25, and column 80, are reached by relative moves.
+std::string moveTo(int row, int col) {
+    int r = std::min(row, LAST_PLACED_ROW - 1), c = std::min(col, LAST_PLACED_COL - 1);
+    std::string s = "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+    if (row > r) s += "\x1b[" + std::to_string(row - r) + "B";
+    if (col > c) s += "\x1b[" + std::to_string(col - c) + "C";
+    return s;
 }
 
 std::string cellName(int row, int col) {
@@ -48,7 +50,7 @@ std::string cellName(int row, int col) {
 
 }  // namespace
 
-bool frameToAns(const Frame& frame, AnsArt& art, std::string& error) {
+bool frameToAns(const Frame& frame, uint8_t streamAttr, AnsArt& art, std::string& error) {
     // What the screen was cleared to: the last cell, which no Screen draws on
     // without scrolling.
     const Cell clear = frame.at(SCREEN_ROWS - 1, SCREEN_COLS - 1);
@@ -75,7 +77,7 @@ bool frameToAns(const Frame& frame, AnsArt& art, std::string& error) {
         int last = clearIsBlack ? lastColumnUnlike(frame, row, clear) : SCREEN_COLS - 1;
         if (row == SCREEN_ROWS - 1) last = std::min(last, SCREEN_COLS - 2);
         if (last < 0) continue;
-        if (cursorRow != row || cursorCol != 0) art.bytes += moveToRowStart(row + 1);
+        if (cursorRow != row || cursorCol != 0) art.bytes += moveTo(row, 0);
         for (int col = 0; col <= last; ++col) {
             const Cell& cell = frame.at(row, col);
             // The end-of-file byte would end the art for every reader of the file.
@@ -92,9 +94,11 @@ bool frameToAns(const Frame& frame, AnsArt& art, std::string& error) {
         cursorRow = last == SCREEN_COLS - 1 ? row + 1 : row;
         cursorCol = last == SCREEN_COLS - 1 ? 0 : last + 1;
     }
-    // A Screen ends on row 24 or above, so that putScreen's newline never scrolls.
-    if (cursorRow >= SCREEN_ROWS - 1) art.bytes += moveToRowStart(LAST_PLACED_ROW);
-    if (attr != BLANK.attr) art.bytes += "\x1b[0m";
+    // The cursor and the colours stay as the Screen left them: the prompt and
+    // whatever comes next are written there.
+    if (cursorRow != frame.cursorRow || cursorCol != frame.cursorCol)
+        art.bytes += moveTo(frame.cursorRow, frame.cursorCol);
+    if (attr != streamAttr) art.bytes += attributeChange(attr, streamAttr);
     return true;
 }
 
@@ -106,8 +110,10 @@ Frame screenFrame(const SourcePage& page) {
 }
 
 bool exportScreen(const SourcePage& page, std::string& file, std::string& error) {
+    ScreenModel model;
+    model.feed(page.bytes.data(), page.bytes.size());
     AnsArt art;
-    if (!frameToAns(screenFrame(page), art, error)) return false;
+    if (!frameToAns(model.frame(), model.streamAttr(), art, error)) return false;
     Credits credits = readCredits(page);
     Sauce sauce;
     sauce.title = utf8ToCp437(credits.title, '?');

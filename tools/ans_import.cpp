@@ -68,19 +68,23 @@ std::string ArtPlaces::at(size_t offset) {
 }
 
 SourcePage readArtFile(const std::string& path, Problems& problems) {
+    std::string file;
+    if (!readBounded(path, file)) {
+        problems.add(path, "can't be read");
+        return artPage(path, "", problems);
+    }
+    if (file.size() > MAX_ART_FILE) {
+        problems.add(path, "is larger than " + std::to_string(MAX_ART_FILE / 1024) + " KiB");
+        return artPage(path, "", problems);
+    }
+    return artPage(path, file, problems);
+}
+
+SourcePage artPage(const std::string& path, std::string_view file, Problems& problems) {
     SourcePage page;
     page.file = path;
     page.number = 1;
     page.art = true;
-    std::string file;
-    if (!readBounded(path, file)) {
-        problems.add(path, "can't be read");
-        return page;
-    }
-    if (file.size() > MAX_ART_FILE) {
-        problems.add(path, "is larger than " + std::to_string(MAX_ART_FILE / 1024) + " KiB");
-        return page;
-    }
     if (auto sauce = readSauce(file)) warnAboutSauce(path, *sauce, problems);
     page.bytes = std::string(sauceArt(file));
 

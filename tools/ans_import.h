@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen_model.h"
@@ -18,6 +19,9 @@ constexpr size_t MAX_ART_FILE = 256 * 1024;
 // Reads one .ans file as a one-page Screen; warns where its SAUCE record asks for
 // what the console doesn't show (a width other than 80, iCE colours).
 SourcePage readArtFile(const std::string& path, Problems& problems);
+
+// The same for a file's bytes already read, at most MAX_ART_FILE of them.
+SourcePage artPage(const std::string& path, std::string_view file, Problems& problems);
 
 // The SAUCE record of an art file, if it has one.
 std::optional<Sauce> readArtSauce(const std::string& path);
