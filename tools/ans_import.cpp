@@ -102,6 +102,13 @@ SourcePage artPage(const std::string& path, std::string_view file, Problems& pro
     return page;
 }
 
+std::string tidyArt(std::string_view art) {
+    std::string out = art.substr(0, 4) == "\x1b[2J" ? "" : "\x1b[2J";
+    for (size_t i = 0; i < art.size(); ++i)
+        if (!(art[i] == '\r' && i + 1 < art.size() && art[i + 1] == '\n')) out.push_back(art[i]);
+    return out;
+}
+
 std::optional<Sauce> readArtSauce(const std::string& path) {
     std::string file;
     if (!readBounded(path, file) || file.size() > MAX_ART_FILE) return std::nullopt;
@@ -114,7 +121,7 @@ std::vector<SourcePage> readScreenFile(const std::string& path, Problems& proble
 }
 
 std::string artToSource(const SourcePage& page) {
-    std::string out = "Drawn in an ANSI editor; its SAUCE record's credits follow.\n";
+    std::string out = "Drawn in an ANSI editor.\n";
     if (auto sauce = readArtSauce(page.file)) {
         const std::pair<const char*, std::string> credits[] = {
             {"title", sauce->title}, {"art", sauce->author}, {"group", sauce->group}, {"date", sauce->date}};

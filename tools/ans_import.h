@@ -26,6 +26,11 @@ SourcePage artPage(const std::string& path, std::string_view file, Problems& pro
 // The SAUCE record of an art file, if it has one.
 std::optional<Sauce> readArtSauce(const std::string& path);
 
+// An editor's habits that no Screen has, undone where that changes nothing the
+// console shows: CR before LF dropped (LF starts a line at column 1 here), and
+// ␛[2J put first when the art doesn't begin with it.
+std::string tidyArt(std::string_view art);
+
 // A page file (.qw) or an art file (.ans), by its name.
 std::vector<SourcePage> readScreenFile(const std::string& path, Problems& problems);
 

@@ -115,7 +115,13 @@ const char* badSequence(char final, const std::string& params) {
     }
     for (auto& p : ps)
         if (!p.empty() && !isDigits(p)) return "has a parameter that is not a number";
-    auto num = [](const std::string& p) { return p.empty() ? 1 : std::stoi(p); };
+    // A number too long for an int is out of every range all the same.
+    auto value = [](const std::string& p) {
+        size_t lead = p.find_first_not_of('0');
+        if (lead == std::string::npos) return 0;
+        return p.size() - lead > 5 ? 99999 : std::stoi(p.substr(lead));
+    };
+    auto num = [&](const std::string& p) { return p.empty() ? 1 : value(p); };
     switch (final) {
         case 'J':
             return params == "2" ? nullptr : "clears other than the whole screen (only ␛[2J)";
@@ -137,7 +143,7 @@ const char* badSequence(char final, const std::string& params) {
             return params.empty() ? nullptr : "saves or restores with parameters";
         case 'm':
             for (auto& p : ps) {
-                int v = p.empty() ? 0 : std::stoi(p);
+                int v = p.empty() ? 0 : value(p);
                 bool ok = v == 0 || v == 1 || v == 5 || (v >= 30 && v <= 37) || (v >= 40 && v <= 47);
                 if (!ok) return "sets an attribute outside 0, 1, 5, 30-37, 40-47";
             }

@@ -4,7 +4,9 @@
 //   issuec --compile DIR --out FILE   check, then write the unit's C++ source
 //   issuec --check DIR...             check only
 //   issuec --report DIR...            check, and list every page's bytes and rows
-//   issuec --from-ans FILE.ans        check an ANSI art file, print it as a page file
+//   issuec --from-ans [--tidy] FILE.ans
+//                                     check an ANSI art file, print it as a page file;
+//                                     --tidy first drops CR before LF and puts ␛[2J first
 //   issuec --pack OUT [DIR...]        write the pictures as an art pack into OUT
 //                                     (DIR: the unit folders, by default issue/*)
 #include <algorithm>
@@ -25,7 +27,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: issuec --compile DIR --out FILE | --check DIR... | --report DIR...\n"
-                 "       issuec --from-ans FILE.ans | --pack OUT [DIR...]\n";
+                 "       issuec --from-ans [--tidy] FILE.ans | --pack OUT [DIR...]\n";
     return 2;
 }
 
@@ -175,9 +177,13 @@ bool tell(const Problems& problems) {
     return problems.empty();
 }
 
-int fromAns(const std::string& path) {
+int fromAns(const std::string& path, bool tidy) {
     Problems problems;
     SourcePage page = readArtFile(path, problems);
+    if (tidy && !page.bytes.empty()) {
+        problems.messages.clear();
+        page = artPage(path, tidyArt(page.bytes), problems);
+    }
     if (problems.empty()) checkScreen(page, false, problems);
     if (!tell(problems)) return 1;
     std::cout << artToSource(page);
@@ -220,7 +226,9 @@ int pack(const std::string& out, std::vector<std::string> dirs) {
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string mode = argv[1];
-    if (mode == "--from-ans") return argc == 3 ? fromAns(argv[2]) : usage();
+    if (mode == "--from-ans" && argc == 3) return fromAns(argv[2], false);
+    if (mode == "--from-ans" && argc == 4 && std::strcmp(argv[2], "--tidy") == 0)
+        return fromAns(argv[3], true);
     if (mode == "--pack") return pack(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (mode == "--compile") {
         if (argc != 5 || std::strcmp(argv[3], "--out") != 0) return usage();

@@ -188,6 +188,11 @@ TEST(Art, PageFileFormKeepsEveryByteAndTheCredits) {
     }
 }
 
+TEST(Art, TidyingUndoesOnlyTheEditorHabitsTheConsoleDoesNotNeed) {
+    EXPECT_EQ(tidyArt("\x1b[0mrow 1\r\nrow 2\r\n"), "\x1b[2J\x1b[0mrow 1\nrow 2\n");
+    EXPECT_EQ(tidyArt("\x1b[2Jx\ry\r"), "\x1b[2Jx\ry\r");  // a CR alone stays, to be refused
+}
+
 // The export is itself a Screen that the console draws as the frame it came
 // from; it draws the rows down to the last one unlike the cleared screen.
 TEST(Art, ExportedScreensComeBackAsTheSameFrame) {
