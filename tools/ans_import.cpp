@@ -128,7 +128,10 @@ std::string artToSource(const SourcePage& page) {
         for (const auto& [key, value] : credits)
             if (!value.empty()) out += std::string(key) + ": " + cp437ToUtf8(value) + "\n";
     }
-    out += "␌ picture\n";
+    // Named for the file; through code page 437, a control character in the name
+    // becomes its glyph and can't end the line.
+    std::string name = page.file.substr(page.file.find_last_of('/') + 1);
+    out += "␌ " + cp437ToUtf8(utf8ToCp437(name.substr(0, name.find_last_of('.')), '?')) + "\n";
     size_t start = 0;
     while (start < page.bytes.size()) {
         size_t end = page.bytes.find('\n', start);

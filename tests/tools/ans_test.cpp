@@ -240,7 +240,8 @@ struct PackFolder : Folder {
     PackFolder() {
         fs::create_directory(dir / "unit");
         write("unit/unit.txt",
-              "section sectionArt Art\nmenu menu.qw\nitem A screen tree.ans\nitem B article note.qw\n");
+              "section sectionArt Art\nmenu menu.qw\nitem A screen tree.ans\nitem B article note.qw "
+              "tree.ans\n");
         write("unit/menu.qw", "The menu.\nart: Frostbyte\n␌ the Art menu\n␛[2J␛[3;5H[A] Tree␛[23;1H␛[0m␄\n");
         Sauce s = holly();
         s.flags = 0;
@@ -262,6 +263,8 @@ std::vector<std::string> dosLines(const std::string& text) {
 
 TEST(ArtPack, HoldsEachPictureWithItsCreditsADescriptionAndAnIndex) {
     PackFolder f;
+    // An article may take a picture among its pages; the pack holds it once.
+    EXPECT_EQ(f.units[0].declarations.back().pages.size(), 2u);
     auto entries = packEntries(f.units);
     ASSERT_EQ(entries.size(), 2u);
     Problems problems;
