@@ -290,4 +290,42 @@ TEST(Ansilove, AnArtistsFileGoesInThroughTheCompilerAndComesOutTheSame) {
     expectCells("holly.ans", drawn, screenFrame(page), drawn.height / CELL_H, ansiloveFont(), true);
 }
 
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    for (size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_TRUE(p && pclose(p) == 0) << command;
+    return out;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The command lines reach the same work: qwpreview --ans, issuec --from-ans and --pack.
+TEST(Ansilove, TheToolsWriteTheSameFiles) {
+    Scratch s;
+    const std::string cabin = std::string(QW_SOURCE_DIR) + "/issue/gallery/cabin.qw";
+    run(std::string(QW_QWPREVIEW) + " --ans '" + (s.dir / "cabin.ans").string() + "' '" + cabin + "'");
+    Problems problems;
+    std::string file, error;
+    ASSERT_TRUE(exportScreen(readPageFile(cabin, problems).at(0), file, error)) << error;
+    EXPECT_EQ(readFile(s.dir / "cabin.ans"), file);
+    EXPECT_EQ(readSauce(file)->author, "Frostbyte");
+
+    std::string holly = std::string(QW_SOURCE_DIR) + "/tests/art/holly.ans";
+    EXPECT_EQ(run(std::string(QW_ISSUEC) + " --from-ans '" + holly + "' 2>/dev/null"),
+              artToSource(readArtFile(holly, problems)));
+
+    run(std::string(QW_ISSUEC) + " --pack '" + (s.dir / "pack").string() + "' '" + QW_SOURCE_DIR +
+        "/issue/gallery' >/dev/null");
+    EXPECT_EQ(readFile(s.dir / "pack" / "gallery-cabin.ans"), file);
+    EXPECT_TRUE(fs::exists(s.dir / "pack" / "FILE_ID.DIZ"));
+    EXPECT_TRUE(fs::exists(s.dir / "pack" / "INDEX.TXT"));
+}
+
 }  // namespace
