@@ -237,10 +237,12 @@ TEST(Catalogue, LongLinesWrapBetweenWords) {
                         line += page[at];
                         continue;
                     }
-                    std::string what = std::string(row.label) + " " + it.letter + " page " + std::to_string(p + 1);
+                    std::string what =
+                        std::string(row.label) + " " + it.letter + " page " + std::to_string(p + 1);
                     if (line.size() > 80) {
                         ++wrapping;
-                        EXPECT_TRUE(line[79] == ' ' || line[80] == ' ') << what << " wraps inside a word:\n" << line;
+                        EXPECT_TRUE(line[79] == ' ' || line[80] == ' ') << what << " wraps inside a word:\n"
+                                                                        << line;
                     } else {
                         EXPECT_LE(line.size(), 74u) << what << ":\n" << line;
                     }

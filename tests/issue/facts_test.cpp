@@ -74,7 +74,8 @@ const Facts& facts() {
                 f.lines[c[1]] = {c[0], c[1], c[2], ""};
             } else if (section == "Words the issue does not use" && c.size() == 2) {
                 std::string w = c[0];
-                std::transform(w.begin(), w.end(), w.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                std::transform(w.begin(), w.end(), w.begin(),
+                               [](unsigned char ch) { return std::tolower(ch); });
                 f.banned.push_back(w);
             }
         }
@@ -119,8 +120,9 @@ void addSection(std::vector<Page>& pages, const Section& s) {
 const std::vector<Page>& issue() {
     static const std::vector<Page> pages = [] {
         std::vector<Page> v;
-        for (const Section* s : {&sectionEditors, &sectionViews, &sectionFillers, &sectionGallery, &sectionReviews,
-                                 &sectionAds, &sectionHumor, &sectionRoundabout, &sectionWriters})
+        for (const Section* s :
+             {&sectionEditors, &sectionViews, &sectionFillers, &sectionGallery, &sectionReviews, &sectionAds,
+              &sectionHumor, &sectionRoundabout, &sectionWriters})
             addSection(v, *s);
         for (int i = 0; i < kettlebayNewsPagesStored; ++i)
             v.push_back(render("Kettlebay News " + std::to_string(i + 1), kettlebayNewsPages[i]));
@@ -145,12 +147,14 @@ const std::vector<Page>& issue() {
 
 // Modem speeds as the pages write them, in bits per second: 14,400, 14400, 14.4.
 std::vector<int> speedsOn(const std::string& row) {
-    static const std::regex speed(R"((^|[^\d.,$])(2400|9600|1[46],?[48]00|19,?200|28,?800|14\.4|16\.8|28\.8)(?![\d,]*\d))");
+    static const std::regex speed(
+        R"((^|[^\d.,$])(2400|9600|1[46],?[48]00|19,?200|28,?800|14\.4|16\.8|28\.8)(?![\d,]*\d))");
     std::vector<int> out;
     for (std::sregex_iterator it(row.begin(), row.end(), speed), end; it != end; ++it) {
         std::string s = (*it)[2];
         s.erase(std::remove(s.begin(), s.end(), ','), s.end());
-        if (s.find('.') != std::string::npos) s = std::to_string(static_cast<int>(std::stod(s) * 1000 + 0.5) / 100 * 100);
+        if (s.find('.') != std::string::npos)
+            s = std::to_string(static_cast<int>(std::stod(s) * 1000 + 0.5) / 100 * 100);
         out.push_back(std::stoi(s));
     }
     return out;
@@ -198,10 +202,12 @@ TEST(Facts, TheBoardListShowsEveryLineOfTheTable) {
     ASSERT_FALSE(rows.empty());
     for (const auto& [number, line] : facts().lines) {
         if (line.speed == "voice") continue;
-        auto row = std::find_if(rows.begin(), rows.end(),
-                                [&](const std::string& r) { return r.compare(36, number.size(), number) == 0; });
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const std::string& r) {
+            return r.compare(36, number.size(), number) == 0;
+        });
         ASSERT_NE(row, rows.end()) << line.board << " " << number << " is not on the board list";
-        EXPECT_EQ(row->rfind(line.board, 0), 0u) << number << " is listed under another name\n  " << trim(*row);
+        EXPECT_EQ(row->rfind(line.board, 0), 0u)
+            << number << " is listed under another name\n  " << trim(*row);
         EXPECT_NE(row->find(" " + line.speed + " "), std::string::npos) << line.board << "\n  " << trim(*row);
         EXPECT_NE(row->find(line.sysop), std::string::npos) << line.board << "\n  " << trim(*row);
     }
@@ -231,13 +237,15 @@ TEST(Facts, NoPageUsesAWordTheMagazineDoesNot) {
     for (const Page& p : issue())
         for (const std::string& row : p.rows) {
             std::string low = row;
-            std::transform(low.begin(), low.end(), low.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            std::transform(low.begin(), low.end(), low.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
             for (const std::string& w : facts().banned)
                 for (size_t at = low.find(w); at != std::string::npos; at = low.find(w, at + 1)) {
                     bool startsWord = at == 0 || !std::isalpha(static_cast<unsigned char>(low[at - 1]));
                     size_t end = at + w.size();
                     bool endsWord = end == low.size() || !std::isalpha(static_cast<unsigned char>(low[end]));
-                    if (startsWord && endsWord) ADD_FAILURE() << p.where << ": \"" << w << "\"\n  " << trim(row);
+                    if (startsWord && endsWord)
+                        ADD_FAILURE() << p.where << ": \"" << w << "\"\n  " << trim(row);
                 }
         }
 }
