@@ -3,6 +3,7 @@
 // and PageOne's buttons cell by cell.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -180,6 +181,12 @@ TEST(Catalogue, OnlyTheNamedPagesScrollUnderThePrompt) {
 }
 
 TEST(Catalogue, SizesStayCloseToTheIssue) {
+    size_t pageText = 0;
+    for (const SectionRow& row : catalogue())
+        for (int i = 0; i < row.section->itemCount; ++i)
+            if (row.section->items[i].kind == ItemKind::article)
+                pageText += articleBytes(*row.section->items[i].article);
+    expectNear(pageText, 171299, "the page text of all 25 articles");
     expectNear(articleBytes(*item(sectionEditors, 'A').article), 2766, "Editor's Corner A");
     expectNear(articleBytes(*item(sectionEditors, 'B').article), 13036, "Editor's Corner B");
     expectNear(articleBytes(*item(sectionFillers, 'E').article), 28358, "Fillers E");
@@ -203,6 +210,43 @@ TEST(Catalogue, SizesStayCloseToTheIssue) {
     expectNear(std::strlen(introArtScreen), 5294, "intro art");
     expectNear(std::strlen(mastheadScreen), 1654, "masthead");
     expectNear(std::strlen(pageOneScreen), 2106, "PageOne");
+}
+
+// Text lines are at most 74 columns but for the three the catalogue names, which
+// are longer than the screen and wrap at column 80 between two words.
+TEST(Catalogue, LongLinesWrapBetweenWords) {
+    int wrapping = 0;
+    for (const SectionRow& row : catalogue())
+        for (int i = 0; i < row.section->itemCount; ++i) {
+            const SectionItem& it = row.section->items[i];
+            if (it.kind != ItemKind::article) continue;
+            for (int p = 0; p < it.article->pageCount; ++p) {
+                if (row.section == &sectionReviews && it.letter == 'F') continue;  // a full-screen picture
+                std::string page = it.article->pages[p];
+                std::string line;
+                for (size_t at = 0; at <= page.size(); ++at) {
+                    if (at < page.size() && page[at] == '\x1b') {
+                        while (at < page.size() && !std::isalpha(static_cast<unsigned char>(page[at]))) ++at;
+                        continue;
+                    }
+                    if (at < page.size() && page[at] != '\n') {
+                        line += page[at];
+                        continue;
+                    }
+                    std::string what =
+                        std::string(row.label) + " " + it.letter + " page " + std::to_string(p + 1);
+                    if (line.size() > 80) {
+                        ++wrapping;
+                        EXPECT_TRUE(line[79] == ' ' || line[80] == ' ') << what << " wraps inside a word:\n"
+                                                                        << line;
+                    } else {
+                        EXPECT_LE(line.size(), 74u) << what << ":\n" << line;
+                    }
+                    line.clear();
+                }
+            }
+        }
+    EXPECT_EQ(wrapping, 3);
 }
 
 TEST(Catalogue, NoticeRunsHoldTheirFixedCounts) {
