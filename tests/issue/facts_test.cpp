@@ -18,8 +18,8 @@
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
 
-extern const int kettlebayNewsPagesStored;
-extern const int announcementPagesStored;
+extern const int KETTLEBAY_NEWS_PAGES;
+extern const int ANNOUNCEMENT_PAGES;
 
 namespace {
 
@@ -124,9 +124,9 @@ const std::vector<Page>& issue() {
              {&sectionEditors, &sectionViews, &sectionFillers, &sectionGallery, &sectionReviews, &sectionAds,
               &sectionHumor, &sectionRoundabout, &sectionWriters})
             addSection(v, *s);
-        for (int i = 0; i < kettlebayNewsPagesStored; ++i)
+        for (int i = 0; i < KETTLEBAY_NEWS_PAGES; ++i)
             v.push_back(render("Kettlebay News " + std::to_string(i + 1), kettlebayNewsPages[i]));
-        for (int i = 0; i < announcementPagesStored; ++i)
+        for (int i = 0; i < ANNOUNCEMENT_PAGES; ++i)
             v.push_back(render("Announcements " + std::to_string(i + 1), announcementPages[i]));
         v.push_back(render("intro art", introArtScreen));
         v.push_back(render("masthead", mastheadScreen));
