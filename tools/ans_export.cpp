@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 #include "console/screen_model.h"
 #include "tools/credits.h"
 #include "tools/sauce.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr Cell BLANK{};  // a space in light grey on black, as ␛[2J leaves it
-constexpr int PC_TO_ANSI[8] = {0, 4, 2, 6, 1, 5, 3, 7};    // the order of 30-37, 40-47
 constexpr int LAST_PLACED_ROW = 23, LAST_PLACED_COL = 79;  // what ␛[r;cH reaches
 
 int lastColumnUnlike(const Frame& frame, int row, const Cell& clear) {
@@ -30,8 +30,8 @@ std::string attributeChange(uint8_t from, uint8_t to) {
     }
     if (bright && !(from & 0x08)) add(1);
     if (blink && !(from & 0x80)) add(5);
-    if ((to & 0x07) != (from & 0x07)) add(30 + PC_TO_ANSI[to & 0x07]);
-    if ((to & 0x70) != (from & 0x70)) add(40 + PC_TO_ANSI[(to >> 4) & 0x07]);
+    if ((to & 0x07) != (from & 0x07)) add(30 + ANSI_OF_PC[to & 0x07]);
+    if ((to & 0x70) != (from & 0x70)) add(40 + ANSI_OF_PC[(to >> 4) & 0x07]);
     return "\x1b[" + params + "m";
 }
 
