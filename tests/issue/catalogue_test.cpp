@@ -3,6 +3,7 @@
 // and PageOne's buttons cell by cell.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,7 +245,8 @@ TEST(IntroArt, CellsMovesColoursAndLineEnds) {
         if (s[i] == '\n') {
             bool inPair = s.compare(i - 3, 3, "\x1b[s") == 0 && s.compare(i + 1, 3, "\x1b[u") == 0;
             size_t end = s.find_first_of("ABCDHmsu", i + 1);
-            bool beforeAbsolute = s.compare(i + 1, 2, "\x1b[") == 0 && end != std::string::npos && s[end] == 'H';
+            bool beforeAbsolute =
+                s.compare(i + 1, 2, "\x1b[") == 0 && end != std::string::npos && s[end] == 'H';
             EXPECT_TRUE(inPair || beforeAbsolute) << "line end at byte " << i;
             pairs += inPair;
             lineEnds.push_back(i++);
@@ -277,8 +279,36 @@ TEST(IntroArt, CellsMovesColoursAndLineEnds) {
         last = at;
     }
 
+    // The order is scattered: fed a cell at a time, only one cell lands next to
+    // the one before it, and two cells in a row lie about 25 rows-plus-columns apart.
     ScreenModel m;
-    m.feed(s.data(), s.size());
+    size_t fed = 0;
+    int prevRow = -1, prevCol = -1, neighbours = 0, steps = 0;
+    long distance = 0;
+    bool inSequence = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\x1b') inSequence = true;
+        if (inSequence) {
+            if (s[i] >= '@' && s[i] != '[') inSequence = false;
+            continue;
+        }
+        if (s[i] == '\n') continue;
+        m.feed(s.data() + fed, i - fed);
+        fed = i;
+        int row = m.frame().cursorRow, col = m.frame().cursorCol;
+        if (prevRow >= 0) {
+            int d = std::abs(row - prevRow) + std::abs(col - prevCol);
+            neighbours += d == 1;
+            distance += d;
+            ++steps;
+        }
+        prevRow = row;
+        prevCol = col;
+    }
+    m.feed(s.data() + fed, s.size() - fed);
+    EXPECT_EQ(neighbours, 1);
+    ASSERT_GT(steps, 0);
+    EXPECT_NEAR(static_cast<double>(distance) / steps, 25.0, 3.0);
     EXPECT_EQ(m.scrollCount(), 0);
     int blocks = 0, yellow = 0, red = 0, shadows = 0;
     auto at = [&](int row, int col) { return m.frame().at(row - 1, col - 1); };
@@ -301,9 +331,12 @@ TEST(IntroArt, CellsMovesColoursAndLineEnds) {
                 EXPECT_TRUE(c.attr == 0x01 || c.attr == 0x09) << where;
                 // A shadow lies under a letter, a little to the right, never on one.
                 bool under = false;
-                for (int k = 0; k <= 2 && col - k >= 1; ++k) under = under || at(row - 1, col - k).ch == 0xDD;
+                for (int k = 0; k <= 2 && row > 1 && col - k >= 1; ++k)
+                    under = under || at(row - 1, col - k).ch == 0xDD;
                 EXPECT_TRUE(under) << where;
-                EXPECT_NE(at(row + 1, col).ch, 0xDD) << where;
+                if (row < 25) {
+                    EXPECT_NE(at(row + 1, col).ch, 0xDD) << where;
+                }
             }
         }
     EXPECT_EQ(blocks, 355);
