@@ -14,6 +14,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/dialog_box.h"
+#include "reader/save_sink.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct SaveFile {
     int fd = -1;
     bool direct = false;  // a device or special file, written in place
     bool failed = false;  // a write went wrong; the save will be reported
+    bool toSink = false;  // the bytes go to saveSink, not to fd
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -35,6 +37,10 @@ SaveFile saveFile;
 unsigned char typedName[SAVE_NAME_MAX + 1];
 
 void writeAll(const char* bytes, size_t count) {
+    if (saveFile.toSink) {
+        saveSink->write(bytes, count);
+        return;
+    }
     while (count > 0 && !saveFile.failed) {
         const ssize_t n = ::write(saveFile.fd, bytes, count);
         if (n < 0) {
@@ -122,6 +128,7 @@ void echoByte(int key) {
 }  // namespace
 
 void (*savePathFilter)(char* path) = nullptr;
+const SaveSink* saveSink = nullptr;
 
 void cp437NameToUtf8(const unsigned char* name, size_t length, char* out) {
     for (size_t i = 0; i < length; ++i) out += appendUtf8(cp437ToUnicode(name[i]), out);
@@ -129,7 +136,7 @@ void cp437NameToUtf8(const unsigned char* name, size_t length, char* out) {
 }
 
 bool saveStreamIsOpen() {
-    return saveFile.fd >= 0;
+    return saveFile.fd >= 0 || saveFile.toSink;
 }
 
 bool saveStreamOpen(const char* path) {
@@ -138,6 +145,8 @@ bool saveStreamOpen(const char* path) {
     saveFile.failed = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
+    saveFile.toSink = false;
+    if (saveSink) return saveFile.toSink = saveSink->open(path);
     const size_t length = std::strlen(path);
     if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path)) return false;
 
@@ -170,6 +179,11 @@ void saveStreamWrite(const char* bytes, size_t count) {
 }
 
 bool saveStreamClose() {
+    if (saveFile.toSink) {
+        flushBuffer();
+        saveFile.toSink = false;
+        return saveSink->close();
+    }
     if (saveFile.fd < 0) return false;
     flushBuffer();
     if (!saveFile.direct && ::fsync(saveFile.fd) != 0) saveFile.failed = true;

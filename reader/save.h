@@ -28,6 +28,7 @@ int closeSaveFile();
 // file system's encoding. A regular file (or a new one) is written to a
 // temporary file beside it and renamed over the name only after a complete,
 // flushed and closed write; a device or other special file is written directly.
+// With a saveSink set (reader/save_sink.h) the bytes go there instead.
 bool saveStreamOpen(const char* path);
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();                                 // false when any write, flush, close or rename failed

@@ -50,6 +50,11 @@ bool setTelnet(Settings& s, const char*, std::string&) {
     return true;
 }
 
+bool setWeb(Settings& s, const char*, std::string&) {
+    s.web = true;
+    return true;
+}
+
 bool setDropFile(Settings& s, const char* value, std::string& why) {
     if (*value == '\0') {
         why = "an empty path";
@@ -79,6 +84,7 @@ bool setIdle(Settings& s, const char* value, std::string& why) {
 constexpr Option OPTIONS[] = {
     {"--door", nullptr, setDoor},   {"--dropfile", "PATH", setDropFile}, {"--save-dir", "DIR", setSaveDir},
     {"--idle", "MINUTES", setIdle}, {"--telnet", nullptr, setTelnet},
+    {"--web", nullptr, setWeb},
 };
 
 const Option* findOption(const char* arg) {
