@@ -42,7 +42,14 @@ const PGDN = '\\0\\x51';
 const HOME = '\\0\\x47';
 const PAGE_ONE = ['x', 'x'];
 
-const puppeteer = loadPuppeteer(buildDir);
+let puppeteer;
+try {
+  puppeteer = loadPuppeteer(buildDir);
+} catch (error) {
+  if (process.env.CI) throw error;
+  console.log(`skipped: the test's packages could not be installed (${error.message})`);
+  process.exit(77);
+}
 let server;
 let browser;
 
