@@ -112,6 +112,25 @@ describe('the page', () => {
     assert.ok(checked > 500, 'PageOne has glyphs to check');
   }));
 
+  test('the page runs only its own script and fetches nothing from elsewhere', () => withMagazine(browser, server.url, async (page) => {
+    const foreign = [];
+    page.on('request', (request) => {
+      if (!request.url().startsWith(server.url) && !request.url().startsWith(server.url.replace('http:', 'ws:')) && !request.url().startsWith('blob:'))
+        foreign.push(request.url());
+    });
+    await page.reload();
+    await untilScreen(page, readerScreen(buildDir, []).rows, 'the intro');
+    const ran = await page.evaluate(() => new Promise((resolve) => {
+      document.addEventListener('securitypolicyviolation', () => resolve('refused'), { once: true });
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineRan = true;';
+      document.body.append(script);
+      setTimeout(() => resolve(window.inlineRan ? 'ran' : 'not run'), 2000);  // only if no report comes
+    }));
+    assert.equal(ran, 'refused', 'an inline script is refused by the page\'s policy');
+    assert.deepEqual(foreign, []);
+  }));
+
   test('sections, pages, help and a picture, by keyboard and buttons', () => withMagazine(browser, server.url, async (page) => {
     const v = visitor(page);
     await v.start();
