@@ -7,22 +7,19 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 
-namespace {
-constexpr int LEFT = 17, TOP = 4, RIGHT = 65, BOTTOM = 21;
-}
-
 void showHelpPopupWith(int context, unsigned char* saveBuffer) {
-    setTextColor(0);
-    setTextBackground(3);
-    if (saveBuffer) saveRect(LEFT, TOP, RIGHT, BOTTOM, saveBuffer);
-    setWindow(LEFT, TOP, RIGHT, BOTTOM);
+    const TextRect& r = HELP_POPUP_RECT;
+    setTextColor(HELP_POPUP_TEXT);
+    setTextBackground(HELP_POPUP_BACKGROUND);
+    if (saveBuffer) saveRect(r.left, r.top, r.right, r.bottom, saveBuffer);
+    setWindow(r);
     if (context == HELP_WELCOME)
         windowWrite(welcomeHelpText);
     else if (context == HELP_READER)
         windowWrite(readerHelpText);
     plainKeyWait();
-    if (saveBuffer) restoreRect(LEFT, TOP, RIGHT, BOTTOM, saveBuffer);
-    setWindow(1, 1, 80, 25);
+    if (saveBuffer) restoreRect(r.left, r.top, r.right, r.bottom, saveBuffer);
+    setWindow(FULL_SCREEN);
 }
 
 void showHelpPopup(int context) {

@@ -31,9 +31,11 @@ extern const Section sectionHumor;
 extern const Section sectionRoundabout;
 extern const Section sectionWriters;
 
-// the two notice runs; their lengths are fixed by the code that shows them
-extern const Screen kettlebayNewsPages[];
-extern const Screen announcementPages[];
+// the two notice runs, of fixed lengths; the compiled tables are held to them
+constexpr int KETTLEBAY_NEWS_PAGES = 4;
+constexpr int ANNOUNCEMENT_PAGES = 5;
+extern const Screen kettlebayNewsPages[KETTLEBAY_NEWS_PAGES];
+extern const Screen announcementPages[ANNOUNCEMENT_PAGES];
 
 // closing unit
 extern const Screen closingQuoteScreen;

@@ -2,7 +2,8 @@
 
 #include "console/console.h"
 #include "reader/navigator.h"
-#include "reader/save.h"
+#include "reader/page_export.h"
+#include "reader/save_dialog.h"
 
 void readArticle(const Article& article) {
     putText("\x1b[2J");

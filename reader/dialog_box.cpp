@@ -3,11 +3,11 @@
 #include "console/console.h"
 
 void drawDialogBox() {
-    setWindow(12, 5, 55, 15);
-    setTextBackground(4);
+    setWindow(DIALOG_FRAME_RECT);
+    setTextBackground(DIALOG_FRAME_COLOR);
     clearWindow();
-    setWindow(13, 6, 54, 14);
-    setTextColor(0);
-    setTextBackground(7);
+    setWindow(DIALOG_BOX_RECT);
+    setTextColor(DIALOG_TEXT);
+    setTextBackground(DIALOG_BACKGROUND);
     clearWindow();
 }

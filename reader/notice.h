@@ -4,9 +4,6 @@
 
 #include "issue/content.h"
 
-constexpr int KETTLEBAY_NEWS_PAGES = 4;
-constexpr int ANNOUNCEMENT_PAGES = 5;
-
 // Pages through a run of count pages from page 0 until the reader leaves it;
 // F2 shows the refusal box and starts the run again at page 0.
 void showNoticePages(const Screen* pages, int count);

@@ -6,23 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "issue/content.h"
+
 struct SourcePage {
     std::string bytes;  // code page 437, as the program will hold it
     std::string file;   // for messages
     int number = 0;     // 1-based page number in its file
     int firstLine = 0;  // file line of the page's first line
     bool scrollsAllowed = false;
+    bool art = false;  // read from a .ans file: places are byte offsets and cells
 };
 
 enum class DeclKind { section, menu, item, notice, screen, intro, popup, text };
-enum class ItemType { article, screen, subMenu };
 
 struct Declaration {
     DeclKind kind;
     std::string name;   // C++ name (section, notice, screen, intro, popup, text)
     std::string label;  // section: its PageOne label
     char letter = 0;    // item
-    ItemType itemType = ItemType::article;
+    ItemKind itemKind = ItemKind::article;
     std::string subMenu;  // item of type subMenu: the Section's C++ name
     std::vector<SourcePage> pages;
     int line = 0;  // manifest line
@@ -34,10 +36,13 @@ struct Unit {
     std::vector<Declaration> declarations;
 };
 
-// Problems found while reading or checking, each "file:line: page N: what".
+// Problems found while reading or checking, each "file:line: page N: what";
+// warnings do not stop the build.
 struct Problems {
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;
     void add(const std::string& where, const std::string& what) { messages.push_back(where + ": " + what); }
+    void warn(const std::string& where, const std::string& what) { warnings.push_back(where + ": " + what); }
     bool empty() const { return messages.empty(); }
 };
 
@@ -47,7 +52,6 @@ struct PageFacts {
     int lines = 0;              // text lines (LF-ended, or a last unended one)
     int endRow = 0;             // 1-based row of the cursor after the page
     int rows = 0;               // rows the page takes on screen
-    int scrollsWhenShown = 0;   // with putScreen's newline
     int scrollsWithPrompt = 0;  // with the newline and the navigator's prompt
 };
 
@@ -57,12 +61,16 @@ std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems
 // Reads a unit folder's manifest and every file it names.
 Unit readUnit(const std::string& dir, Problems& problems);
 
-// Checks one Screen against the layout rules; withPrompt for article and notice
-// pages, under which the navigator writes its prompt.
-PageFacts checkScreen(const SourcePage& page, bool withPrompt, Problems& problems);
+// Checks one Screen against the layout rules; prompt, for article and notice
+// pages, is the line the navigator writes under them (nullptr for none).
+PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& problems);
 
-// Checks every declaration of a unit.
-void checkUnit(const Unit& unit, Problems& problems);
+// Checks every declaration of a unit; prompt as for checkScreen.
+void checkUnit(const Unit& unit, const std::string& prompt, Problems& problems);
 
-// The prompt line the navigator writes under every article and notice page.
-extern const char* const NAV_PROMPT;
+// The prompt line the navigator writes under every article and notice page, as
+// the main unit's interface texts hold it (its text navPromptText).
+std::string readNavPrompt(const std::string& mainDir, Problems& problems);
+
+// The main unit's folder, beside the given unit folder of the issue.
+std::string mainUnitBeside(const std::string& unitDir);

@@ -20,10 +20,11 @@
 
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/saved_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -42,19 +43,20 @@ string screen(const char* s) {
     return string(s) + "\n";
 }
 
-// The first article of the Writer's Block: its menu letter and its pages.
-const SectionItem& writersArticle() {
-    for (int i = 0; i < sectionWriters.itemCount; ++i)
-        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i];
-    throw std::runtime_error("the Writer's Block has no article");
+// The article the tests open: the issue's first, with its PageOne key, letter
+// and section.
+const ArticlePlace& theArticle() {
+    static const ArticlePlace place = firstArticle();
+    return place;
 }
 
-// The frame of an article after these pages, each with the navigator's
+// The frame of the article after these pages, each with the navigator's
 // prompt, entered from PageOne (the Screens before it each clear the screen).
-Frame articleFrame(const SectionItem& item, const vector<int>& pages = {0}) {
-    vector<string> writes = {screen(pageOneScreen), screen(sectionWriters.menu), "\x1b[2J"};
+Frame articleFrame(const vector<int>& pages = {0}) {
+    const ArticlePlace& a = theArticle();
+    vector<string> writes = {screen(pageOneScreen), screen(a.section->menu), "\x1b[2J"};
     for (int p : pages) {
-        writes.push_back(screen(item.article->pages[p]));
+        writes.push_back(screen(a.article->pages[p]));
         writes.push_back(navPromptText);
     }
     return frameOf(writes);
@@ -82,9 +84,9 @@ protected:
         ASSERT_TRUE(h_.waitForKeyRead()) << "after " << keys;
     }
     void openArticle() {
-        press("W");
-        press(string(1, writersArticle().letter));
-        ASSERT_EQ(frameMismatches(h_.screen(), articleFrame(writersArticle()), false), "");
+        press(string(1, theArticle().key));
+        press(string(1, theArticle().letter));
+        ASSERT_EQ(frameMismatches(h_.screen(), articleFrame(), false), "");
     }
     // Out of the article if in one, instant quit, status 0, and the terminal
     // as it was.
@@ -117,15 +119,25 @@ struct Place {
 };
 
 vector<Place> places() {
-    const string article(1, writersArticle().letter);
+    const string key(1, theArticle().key), article(1, theArticle().letter);
     return {
         {"PageOne", {}, false},
-        {"an article page", {"W", article, "D"}, false},
-        {"the help pop-up", {"x", "x", "W", article, F1}, true},
-        {"the save dialog, half a name typed", {"x", "x", "W", article, F2, "half"}, true},
+        {"an article page", {key, article, "D"}, false},
+        {"the help pop-up", {"x", "x", key, article, F1}, true},
+        {"the save dialog, half a name typed", {"x", "x", key, article, F2, "half"}, true},
         {"the closing sequence", {"x", "x", "Q"}, true},
         {"an intro Screen", {}, true},
     };
+}
+
+// Starts the program on h and takes it to the place, a key read at a time.
+void goTo(PtyHarness& h, const Place& place) {
+    h.start(QW_QUILLWIRE, place.normalMode ? vector<string>{} : vector<string>{"/0"});
+    ASSERT_TRUE(h.waitForKeyRead());
+    for (const string& k : place.keys) {
+        h.sendKeys(k);
+        ASSERT_TRUE(h.waitForKeyRead());
+    }
 }
 
 TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack) {
@@ -134,12 +146,7 @@ TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack) {
             SCOPED_TRACE(string(strsignal(sig)) + " at " + place.name);
             PtyHarness h;
             const string before = h.terminalModes();
-            h.start(QW_QUILLWIRE, place.normalMode ? vector<string>{} : vector<string>{"/0"});
-            ASSERT_TRUE(h.waitForKeyRead());
-            for (const string& k : place.keys) {
-                h.sendKeys(k);
-                ASSERT_TRUE(h.waitForKeyRead());
-            }
+            ASSERT_NO_FATAL_FAILURE(goTo(h, place));
             vector<string> rows;
             for (int r = 1; r <= 25; ++r) rows.push_back(h.rowText(r));
             h.sendSignal(sig);
@@ -161,12 +168,7 @@ TEST_F(Faults, HangUpEndsTheProgramWithinASecond) {
     for (const Place& place : places()) {
         SCOPED_TRACE(place.name);
         PtyHarness h;
-        h.start(QW_QUILLWIRE, place.normalMode ? vector<string>{} : vector<string>{"/0"});
-        ASSERT_TRUE(h.waitForKeyRead());
-        for (const string& k : place.keys) {
-            h.sendKeys(k);
-            ASSERT_TRUE(h.waitForKeyRead());
-        }
+        ASSERT_NO_FATAL_FAILURE(goTo(h, place));
         const auto t0 = std::chrono::steady_clock::now();
         h.closeTerminal();
         // Gone, so it spends no time on a terminal nobody reads.
@@ -179,11 +181,11 @@ TEST_F(Faults, HangUpEndsTheProgramWithinASecond) {
 // Keys from a pipe, the screen on the terminal: when the pipe ends, the
 // program ends with status 0 wherever it is and gives the terminal back.
 TEST_F(Faults, EndOfInputEndsWithStatusZeroAndGivesTheTerminalBack) {
-    const string article(1, writersArticle().letter);
+    const string article = string(1, theArticle().key) + theArticle().letter;
     const struct {
         const char* name;
         string keys;  // DOS key bytes, one at a time
-    } cases[] = {{"PageOne", ""}, {"an article page", "W" + article + "D"}, {"a menu", "F"}};
+    } cases[] = {{"PageOne", ""}, {"an article page", article + "D"}, {"a menu", "F"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
@@ -201,7 +203,7 @@ TEST_F(Faults, EndOfInputEndsWithStatusZeroAndGivesTheTerminalBack) {
             ASSERT_TRUE(h.waitForKeyRead());
         }
         if (c.keys.size() == 3) {
-            EXPECT_EQ(frameMismatches(h.screen(), articleFrame(writersArticle(), {0, 1}), false), "");
+            EXPECT_EQ(frameMismatches(h.screen(), articleFrame({0, 1}), false), "");
         }
         ::close(keys);
         ASSERT_TRUE(h.waitForExit(1000));
@@ -223,10 +225,10 @@ TEST_F(Faults, ResizeBurstDuringAPageLeavesThePageWhole) {
     }
     h_.resize(25, 80);
     ASSERT_TRUE(h_.waitForKeyRead());
-    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame(writersArticle()), false), "");
+    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame(), false), "");
     // And the reader carries on.
     press("D");
-    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame(writersArticle(), {0, 1}), false), "");
+    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame({0, 1}), false), "");
     quitAndCheckTerminal(true);
 }
 
@@ -283,7 +285,7 @@ protected:
         EXPECT_EQ(boxRow(h_, 12).substr(0, 27), "  Sorry, Quillwire Magazine");
         EXPECT_EQ(boxRow(h_, 13).substr(0, said.size()), said);
         press("k");
-        EXPECT_EQ(frameMismatches(h_.screen(), frameOf({screen(sectionWriters.menu)}), false), "");
+        EXPECT_EQ(frameMismatches(h_.screen(), frameOf({screen(theArticle().section->menu)}), false), "");
     }
     ScratchDir dir_;
 };
@@ -293,7 +295,7 @@ TEST_F(SaveFaults, DeviceFullAndMissingDirectoryAreSaidAndTheReaderCarriesOn) {
     openArticle();
     saveAs("/dev/full");
     expectFailure("  could not write /dev/full");
-    press(string(1, writersArticle().letter));
+    press(string(1, theArticle().letter));
     saveAs("no/such/place.txt");
     expectFailure("  cannot open no/such/place.txt");
     EXPECT_TRUE(dir_.names().empty());
@@ -311,7 +313,7 @@ TEST_F(SaveFaults, DiskFullHalfWayKeepsTheOldFileAndLeavesNoPart) {
     openArticle();
     saveAs("keep.txt");
     expectFailure("  could not write keep.txt");
-    press(string(1, writersArticle().letter));
+    press(string(1, theArticle().letter));
     saveAs("fresh.txt");
     expectFailure("  could not write fresh.txt");
     EXPECT_EQ(readFile(dir_.file("keep.txt")), "the old contents\r\n");
@@ -364,7 +366,7 @@ TEST_F(SaveFaults, ReadOnlyDirectoryRefusesTheSaveAndTheFileThereSurvives) {
     openArticle();
     saveAs("keep.txt");
     expectFailure("  cannot open keep.txt");
-    press(string(1, writersArticle().letter));
+    press(string(1, theArticle().letter));
     saveAs("new.txt");
     expectFailure("  cannot open new.txt");
     quitAndCheckTerminal();
@@ -380,8 +382,8 @@ TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59) {
     openArticle();
     saveAs(name59);
     // Page 0 again after the save.
-    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame(writersArticle(), {0, 0}), false), "");
-    EXPECT_EQ(readFile(dir_.file(name59)), expectedSavedFile(*writersArticle().article));
+    EXPECT_EQ(frameMismatches(h_.screen(), articleFrame({0, 0}), false), "");
+    EXPECT_EQ(readFile(dir_.file(name59)), expectedSavedFile(*theArticle().article));
 
     press(F2);
     press(name80);
@@ -389,7 +391,7 @@ TEST_F(SaveFaults, NamesOf59And80CharactersKeepTheFirst59) {
     EXPECT_EQ(boxRow(h_, 11), "       " + string(35, 'm'));
     EXPECT_EQ(boxRow(h_, 12), string(24, 'm'));
     press("\r");
-    EXPECT_EQ(readFile(dir_.file(string(59, 'm'))), expectedSavedFile(*writersArticle().article));
+    EXPECT_EQ(readFile(dir_.file(string(59, 'm'))), expectedSavedFile(*theArticle().article));
     EXPECT_EQ(dir_.names().size(), 2u);
     quitAndCheckTerminal(true);
 }

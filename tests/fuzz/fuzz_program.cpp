@@ -30,9 +30,10 @@
 #include "console/screen_model.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
-#include "reader/save.h"
+#include "reader/save_path.h"
 #include "shell/page_one.h"
 #include "tests/support/saved_article.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -44,15 +45,19 @@ namespace {
 std::string workDir;
 std::vector<std::string> savedNames;  // names of the finished dialogs of this input
 
-// No typed name leaves the working directory: '/' becomes '_', and "." and
-// ".." become underscores too.
-void keepInside(char* path) {
+}  // namespace
+
+// The fuzzer's own definition of the program's seam: no typed name leaves the
+// working directory. '/' becomes '_', and "." and ".." become underscores too.
+void adjustSavePath(char* path) {
     for (char* p = path; *p; ++p)
         if (*p == '/') *p = '_';
     if (std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0)
         std::memset(path, '_', std::strlen(path));
     savedNames.push_back(path);
 }
+
+namespace {
 
 std::set<std::string> completeSaves;
 
@@ -77,11 +82,6 @@ Frame closingFrame(int resets) {
     return model.frame();
 }
 Frame afterQuitFromMenu, afterQuitFromPageOne;
-
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Checks the working directory against the finished dialogs, then empties it.
 void checkAndClearFiles() {
@@ -125,7 +125,6 @@ void setUp() {
             if (::chdir("/") == 0) ::rmdir(workDir.c_str());
         }
     });
-    savePathFilter = keepInside;
     for (const Section* s : {&sectionEditors, &sectionViews, &sectionFillers, &sectionReviews, &sectionAds,
                              &sectionHumor, &sectionRoundabout, &sectionWriters})
         collectSaves(*s);

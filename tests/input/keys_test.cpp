@@ -12,7 +12,8 @@
 #include "input/help_popup.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/program_test.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -29,14 +30,7 @@ void writePatternScreen() {
     putText(text.c_str());
 }
 
-class Keys : public ::testing::Test {
-protected:
-    void SetUp() override { bareMode = false; }
-    void TearDown() override {
-        bareMode = false;
-        setKeyReadHook(nullptr);
-    }
-};
+using Keys = ProgramTest;
 
 // Keys after the zero byte, and what readExtendedKey makes of them.
 struct ExtendedCase {

@@ -3,19 +3,16 @@
 // and PageOne's buttons cell by cell.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
 
-extern const int kettlebayNewsPagesStored;
-extern const int announcementPagesStored;
-
 namespace {
-
-const char* const PROMPT = "\n   <D>Pgdown  <U>PgUp  <B>Begin  <L>Last Page   <ESC>Quit this article";
 
 struct ItemRow {
     char letter;
@@ -110,7 +107,7 @@ long scrollsUnderPrompt(Screen page) {
     ScreenModel m;
     m.feed(page, std::strlen(page));
     m.feed("\n", 1);
-    m.feed(PROMPT, std::strlen(PROMPT));
+    m.feed(navPromptText, std::strlen(navPromptText));
     return m.scrollCount();
 }
 
@@ -184,6 +181,12 @@ TEST(Catalogue, OnlyTheNamedPagesScrollUnderThePrompt) {
 }
 
 TEST(Catalogue, SizesStayCloseToTheIssue) {
+    size_t pageText = 0;
+    for (const SectionRow& row : catalogue())
+        for (int i = 0; i < row.section->itemCount; ++i)
+            if (row.section->items[i].kind == ItemKind::article)
+                pageText += articleBytes(*row.section->items[i].article);
+    expectNear(pageText, 171299, "the page text of all 25 articles");
     expectNear(articleBytes(*item(sectionEditors, 'A').article), 2766, "Editor's Corner A");
     expectNear(articleBytes(*item(sectionEditors, 'B').article), 13036, "Editor's Corner B");
     expectNear(articleBytes(*item(sectionFillers, 'E').article), 28358, "Fillers E");
@@ -209,9 +212,46 @@ TEST(Catalogue, SizesStayCloseToTheIssue) {
     expectNear(std::strlen(pageOneScreen), 2106, "PageOne");
 }
 
+// Text lines are at most 74 columns but for the three the catalogue names, which
+// are longer than the screen and wrap at column 80 between two words.
+TEST(Catalogue, LongLinesWrapBetweenWords) {
+    int wrapping = 0;
+    for (const SectionRow& row : catalogue())
+        for (int i = 0; i < row.section->itemCount; ++i) {
+            const SectionItem& it = row.section->items[i];
+            if (it.kind != ItemKind::article) continue;
+            for (int p = 0; p < it.article->pageCount; ++p) {
+                if (row.section == &sectionReviews && it.letter == 'F') continue;  // a full-screen picture
+                std::string page = it.article->pages[p];
+                std::string line;
+                for (size_t at = 0; at <= page.size(); ++at) {
+                    if (at < page.size() && page[at] == '\x1b') {
+                        while (at < page.size() && !std::isalpha(static_cast<unsigned char>(page[at]))) ++at;
+                        continue;
+                    }
+                    if (at < page.size() && page[at] != '\n') {
+                        line += page[at];
+                        continue;
+                    }
+                    std::string what =
+                        std::string(row.label) + " " + it.letter + " page " + std::to_string(p + 1);
+                    if (line.size() > 80) {
+                        ++wrapping;
+                        EXPECT_TRUE(line[79] == ' ' || line[80] == ' ') << what << " wraps inside a word:\n"
+                                                                        << line;
+                    } else {
+                        EXPECT_LE(line.size(), 74u) << what << ":\n" << line;
+                    }
+                    line.clear();
+                }
+            }
+        }
+    EXPECT_EQ(wrapping, 3);
+}
+
 TEST(Catalogue, NoticeRunsHoldTheirFixedCounts) {
-    EXPECT_EQ(kettlebayNewsPagesStored, 4);
-    EXPECT_EQ(announcementPagesStored, 5);
+    EXPECT_EQ(std::size(kettlebayNewsPages), 4u);
+    EXPECT_EQ(std::size(announcementPages), 5u);
 }
 
 TEST(Catalogue, HelpTextsAreSeventeenRowsOf49) {

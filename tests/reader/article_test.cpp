@@ -11,7 +11,9 @@
 #include "issue/catalogue.h"
 #include "reader/article.h"
 #include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/program_test.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -33,10 +35,8 @@ const Article fiveArticle{fivePages, 5};
 const Screen onePage[] = {"\x1b[2J<P0> alone\n"};
 const Article oneArticle{onePage, 1};
 
-class ArticleLoop : public ::testing::Test {
+class ArticleLoop : public ProgramTest {
 protected:
-    void TearDown() override { bareMode = false; }
-
     // Runs the loop to its return; false when the keys ran out first.
     static bool read(const Article& article, vector<string> bursts) {
         openMemoryConsole(std::move(bursts));

@@ -11,7 +11,8 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/navigator.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/program_test.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ struct NavCase {
     int result;
 };
 
-class Navigator : public ::testing::Test {
-protected:
-    void TearDown() override {
-        bareMode = false;
-        setKeyReadHook(nullptr);
-    }
-};
+using Navigator = ProgramTest;
 
 TEST_F(Navigator, KeysBecomePageIndexes) {
     const NavCase cases[] = {

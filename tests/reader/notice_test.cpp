@@ -11,7 +11,8 @@
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 #include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/program_test.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -27,13 +28,7 @@ const Screen run[] = {
     "\x1b[2J\x1b[5;5H<P2> notice\x1b[22;1H",
 };
 
-class NoticeRun : public ::testing::Test {
-protected:
-    void TearDown() override {
-        bareMode = false;
-        setKeyReadHook(nullptr);
-    }
-};
+using NoticeRun = ProgramTest;
 
 TEST_F(NoticeRun, PagesAndLeaves) {
     const struct {

@@ -9,9 +9,9 @@
 
 #include "console/memory_console.h"
 #include "reader/page_download.h"
-#include "reader/save.h"
+#include "reader/save_stream.h"
 #include "reader/save_sink.h"
-#include "tests/reader/reader_fixture.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 

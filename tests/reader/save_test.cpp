@@ -17,10 +17,13 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/article.h"
-#include "reader/save.h"
+#include "reader/page_export.h"
+#include "reader/save_dialog.h"
+#include "reader/save_stream.h"
 #include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
 #include "tests/support/saved_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 

@@ -9,9 +9,11 @@
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
 #include "reader/notice.h"
-#include "tests/reader/reader_fixture.h"
 #include "tests/shell/stream_session.h"
+#include "tests/support/first_article.h"
 #include "tests/support/saved_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/start_up_switches.h"
 
 namespace {
 
@@ -39,15 +41,8 @@ struct AtPageOne {
 };
 
 TEST(BinaryStream, StartUpSwitchTable) {
-    const struct {
-        vector<string> args;
-        bool bare;
-    } cases[] = {
-        {{}, false},     {{"/0"}, true},  {{"/0", "x"}, true}, {{"/00"}, false},
-        {{"/O"}, false}, {{"-0"}, false}, {{"0"}, false},      {{"x", "/0"}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    for (const StartUpCase& c : startUpCases()) {
+        SCOPED_TRACE(describeArgs(c.args));
         StreamSession s(c.args);
         EXPECT_EQ(s.output(), screenOnStream(c.bare ? pageOneScreen : introArtScreen));
         if (!c.bare) {
@@ -219,33 +214,11 @@ TEST(BinaryStream, NoticeRunHelpAndRefusal) {
               screenOnStream(pageOneScreen));
 }
 
-// The PageOne key and item letter of the first article of the issue.
-struct ArticlePlace {
-    char key = 0;
-    char letter = 0;
-    const Article* article = nullptr;
-    const Section* section = nullptr;
-};
-
-ArticlePlace firstArticle() {
-    const struct {
-        char key;
-        const Section* section;
-    } sections[] = {{'W', &sectionWriters},   {'E', &sectionEditors}, {'V', &sectionViews},
-                    {'F', &sectionFillers},   {'S', &sectionReviews}, {'H', &sectionHumor},
-                    {'R', &sectionRoundabout}};
-    for (const auto& s : sections)
-        for (int i = 0; i < s.section->itemCount; ++i)
-            if (s.section->items[i].kind == ItemKind::article)
-                return {s.key, s.section->items[i].letter, s.section->items[i].article, s.section};
-    return {};
-}
-
 class BinarySave : public ::testing::Test {
 protected:
     void SetUp() override {
         place_ = firstArticle();
-        if (!place_.article) GTEST_SKIP() << "the issue has no article yet";
+        ASSERT_NE(place_.article, nullptr);
     }
     // PageOne, the section, the article, then F2.
     void openDialog(AtPageOne& p) {

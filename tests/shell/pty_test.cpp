@@ -11,9 +11,11 @@
 #include "console/cp437.h"
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/start_up_switches.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -80,15 +82,8 @@ TEST_F(Pty, F1OnPageOneShowsTheWelcomeAndGivesEveryCellBack) {
 }
 
 TEST(PtyStartUp, SwitchTable) {
-    const struct {
-        std::vector<string> args;
-        bool bare;
-    } cases[] = {
-        {{}, false},     {{"/0"}, true},  {{"/0", "x"}, true}, {{"/00"}, false},
-        {{"/O"}, false}, {{"-0"}, false}, {{"0"}, false},      {{"x", "/0"}, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    for (const StartUpCase& c : startUpCases()) {
+        SCOPED_TRACE(describeArgs(c.args));
         PtyHarness h;
         h.start(QW_QUILLWIRE, c.args);
         ASSERT_TRUE(h.waitForKeyRead());
@@ -124,22 +119,8 @@ TEST_F(Pty, QuitPlaysTheClosingScreens) {
 }
 
 TEST_F(Pty, SaveDialogTakesATypedNameAndWritesTheArticle) {
-    const struct {
-        char key;
-        const Section* section;
-    } sections[] = {{'W', &sectionWriters}, {'E', &sectionEditors},    {'V', &sectionViews},
-                    {'H', &sectionHumor},   {'R', &sectionRoundabout}, {'S', &sectionReviews},
-                    {'F', &sectionFillers}};
-    char key = 0, letter = 0;
-    for (const auto& s : sections) {
-        for (int i = 0; i < s.section->itemCount && !key; ++i) {
-            if (s.section->items[i].kind == ItemKind::article) {
-                key = s.key;
-                letter = s.section->items[i].letter;
-            }
-        }
-    }
-    if (!key) GTEST_SKIP() << "the issue has no article yet";
+    const ArticlePlace place = firstArticle();
+    ASSERT_NE(place.article, nullptr);
 
     ScratchDir dir;
     char here[4096];
@@ -147,8 +128,8 @@ TEST_F(Pty, SaveDialogTakesATypedNameAndWritesTheArticle) {
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     startAtPageOne();
     ASSERT_EQ(::chdir(here), 0);
-    press(string(1, key));
-    press(string(1, letter));
+    press(string(1, place.key));
+    press(string(1, place.letter));
     press(F2);
     EXPECT_EQ(h_.rowText(8).substr(12), "       Save this article as :");
     EXPECT_EQ(h_.rowText(9).substr(12), "       ( ESC to abort )");

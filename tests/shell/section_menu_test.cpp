@@ -11,8 +11,8 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "shell/section_menu.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/program_test.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -70,13 +70,7 @@ MenuRun runMenu(vector<string> bursts) {
     return run;
 }
 
-class SectionMenu : public ::testing::Test {
-protected:
-    void TearDown() override {
-        bareMode = false;
-        setKeyReadHook(nullptr);
-    }
-};
+using SectionMenu = ProgramTest;
 
 TEST_F(SectionMenu, ItemsOpenAndTheMenuComesBack) {
     using V = vector<string>;

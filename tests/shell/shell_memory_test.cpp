@@ -12,7 +12,9 @@
 #include "reader/notice.h"
 #include "shell/closing.h"
 #include "shell/page_one.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/program_test.h"
+#include "tests/support/start_up_switches.h"
+#include "tests/support/stream_text.h"
 
 namespace {
 
@@ -22,30 +24,15 @@ using namespace std::string_literals;
 
 const string F1 = "\0\x3B"s, PGDN = "\0\x51"s;
 
-class Shell : public ::testing::Test {
-protected:
-    void SetUp() override { bareMode = false; }
-    void TearDown() override {
-        bareMode = false;
-        setKeyReadHook(nullptr);
-    }
-};
+using Shell = ProgramTest;
 
 TEST_F(Shell, OnlyAnExactSlashZeroFirstSelectsBareMode) {
-    const struct {
-        vector<const char*> args;
-        bool bare;
-    } cases[] = {
-        {{"quillwire"}, false},           {{"quillwire", "/0"}, true},
-        {{"quillwire", "/0", "x"}, true}, {{"quillwire", "/00"}, false},
-        {{"quillwire", "/O"}, false},     {{"quillwire", "-0"}, false},
-        {{"quillwire", "0"}, false},      {{"quillwire", "/"}, false},
-        {{"quillwire", ""}, false},       {{"quillwire", "x", "/0"}, false},
-    };
-    for (const auto& c : cases) {
+    for (const StartUpCase& c : startUpCases()) {
+        vector<const char*> argv = {"quillwire"};
+        for (const string& a : c.args) argv.push_back(a.c_str());
         bareMode = false;
-        readSwitches(static_cast<int>(c.args.size()), c.args.data());
-        EXPECT_EQ(bareMode, c.bare) << (c.args.size() > 1 ? c.args[1] : "(none)");
+        readSwitches(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(bareMode, c.bare) << describeArgs(c.args);
     }
 }
 

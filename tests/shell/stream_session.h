@@ -23,7 +23,7 @@
 
 #include "tests/support/process_state.h"
 
-#include "tests/shell/stream_text.h"
+#include "tests/support/stream_text.h"
 
 class StreamSession {
 public:

@@ -26,6 +26,15 @@ struct Fixture {
     }
 };
 
+// The navigator's prompt as the issue's main unit holds it.
+const char* navPrompt() {
+    static const std::string prompt = [] {
+        Problems problems;
+        return readNavPrompt(std::string(QW_SOURCE_DIR) + "/issue/main", problems);
+    }();
+    return prompt.c_str();
+}
+
 std::string rows(int n, const std::string& line) {
     std::string s;
     for (int i = 0; i < n; ++i) s += line + "\n";
@@ -48,7 +57,7 @@ TEST_P(BadScreens, RefusedWithPlace) {
     std::string path = f.write("p.qw", c.source);
     Problems problems;
     auto pages = readPageFile(path, problems);
-    for (auto& p : pages) checkScreen(p, c.withPrompt, problems);
+    for (auto& p : pages) checkScreen(p, c.withPrompt ? navPrompt() : nullptr, problems);
     ASSERT_FALSE(problems.empty()) << c.name;
     const std::string& m = problems.messages.front();
     EXPECT_NE(m.find(c.expect), std::string::npos) << c.name << ": " << m;
@@ -91,17 +100,17 @@ TEST(Issuec, GoodScreensPassAndReportTheirShape) {
     auto pages = readPageFile(path, problems);
     ASSERT_EQ(pages.size(), 4u);
     pages[1].bytes.insert(0, "\x1b[2J");  // the scrolling page, with its blank first row
-    for (auto& p : pages) checkScreen(p, true, problems);
+    for (auto& p : pages) checkScreen(p, navPrompt(), problems);
     EXPECT_TRUE(problems.empty()) << problems.messages.front();
     EXPECT_EQ(pages[2].bytes, "\x1b[2J");
     EXPECT_EQ(pages[3].bytes.substr(pages[3].bytes.size() - 11), "\x1b[23;1H\x1b[0m");
     EXPECT_EQ(pages[0].bytes.substr(0, 4), "\x1b[2J");
-    PageFacts full = checkScreen(pages[0], true, problems);
+    PageFacts full = checkScreen(pages[0], navPrompt(), problems);
     EXPECT_EQ(full.lines, 22);
     EXPECT_EQ(full.scrollsWithPrompt, 0);
-    PageFacts wrapped = checkScreen(pages[1], true, problems);
+    PageFacts wrapped = checkScreen(pages[1], navPrompt(), problems);
     EXPECT_EQ(wrapped.scrollsWithPrompt, 1);
-    EXPECT_TRUE(checkScreen(pages[3], true, problems).picture);
+    EXPECT_TRUE(checkScreen(pages[3], navPrompt(), problems).picture);
 }
 
 TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
@@ -121,7 +130,7 @@ TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
     f.write("art.qw", src);
     Problems problems;
     Unit unit = readUnit(f.dir.string(), problems);
-    checkUnit(unit, problems);
+    checkUnit(unit, navPrompt(), problems);
     ASSERT_TRUE(problems.empty()) << problems.messages.front();
     const std::string& s = unit.declarations.at(0).pages.at(0).bytes;
     EXPECT_EQ(s.substr(0, 15), "\x1b[2J\x1b[0;40m\x1b[2J");
@@ -134,6 +143,20 @@ TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
         bool inPair = i >= 3 && s.compare(i - 3, 3, "\x1b[s") == 0 && s.compare(i + 1, 3, "\x1b[u") == 0;
         EXPECT_TRUE(beforeMove || inPair) << "line end at " << i;
     }
+}
+
+TEST(Issuec, ReadsThePromptFromTheMainUnitBeside) {
+    for (auto [unit, main] : {std::pair{"issue/news", "issue/main"}, std::pair{"issue/news/", "issue/main"},
+                              std::pair{"news", "main"}, std::pair{"/x/main", "/x/main"}})
+        EXPECT_EQ(mainUnitBeside(unit), main) << unit;
+    Problems problems;
+    EXPECT_EQ(std::string(navPrompt()).substr(0, 4), "\n   ");
+    Fixture f;
+    f.write("unit.txt", "text otherText t.qw\n");
+    f.write("t.qw", "␌\nsome text\n");
+    EXPECT_EQ(readNavPrompt(f.dir.string(), problems), "");
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems.messages.front().find("declares no navPromptText"), std::string::npos);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "reader/save.h"
+#include "reader/save_stream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/console.h"
-#include "console/cp437.h"
-#include "input/keys.h"
-#include "issue/catalogue.h"
-#include "reader/dialog_box.h"
 #include "reader/save_sink.h"
 
 namespace {
@@ -32,9 +27,6 @@ struct SaveFile {
 };
 
 SaveFile saveFile;
-
-// The name as typed (code-page-437 bytes), kept for the failure messages.
-unsigned char typedName[SAVE_NAME_MAX + 1];
 
 void writeAll(const char* bytes, size_t count) {
     if (saveFile.toSink) {
@@ -105,40 +97,13 @@ bool openDirect(const char* path, int flags) {
     return true;
 }
 
-// The failure message inside the dialog box, the name after it as data.
-void sayInBox(const char* text) {
-    windowWrite(text);
-    windowWrite(reinterpret_cast<const char*>(typedName));
-    plainKeyWait();
-}
-
-void drawSaveDialog() {
-    drawDialogBox();
-    windowWrite(saveAskText);
-    windowWrite(saveHintText);
-    windowWrite(saveNameText);
-}
-
-// Echoes a byte read without echo the way readKeyEcho would have.
-void echoByte(int key) {
-    const char text[2] = {static_cast<char>(key), '\0'};
-    windowWrite(text);
-}
-
 }  // namespace
 
-void (*savePathFilter)(char* path) = nullptr;
 const SaveSink* saveSink = nullptr;
-
-void cp437NameToUtf8(const unsigned char* name, size_t length, char* out) {
-    for (size_t i = 0; i < length; ++i) out += appendUtf8(cp437ToUnicode(name[i]), out);
-    *out = '\0';
-}
 
 bool saveStreamIsOpen() {
     return saveFile.fd >= 0 || saveFile.toSink;
 }
-
 bool saveStreamOpen(const char* path) {
     saveFile.fd = -1;
     saveFile.direct = false;
@@ -193,83 +158,4 @@ bool saveStreamClose() {
     if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
     if (saveFile.failed) ::unlink(saveFile.tempPath);
     return !saveFile.failed;
-}
-
-int openSaveFile() {
-    drawSaveDialog();
-    size_t length = 0;
-    for (;;) {
-        int key;
-        if (length < SAVE_NAME_MAX) {
-            key = readKeyEcho();
-        } else {
-            // The name is full: what would be added is neither stored nor shown.
-            key = readKeyNoEcho();
-            if (key == KEY_ESC || key == KEY_BACKSPACE || key == KEY_ENTER) echoByte(key);
-        }
-        if (key == KEY_ESC) return 1;
-        if (key == KEY_BACKSPACE) {
-            if (length > 0) {
-                --length;
-                windowWrite(" \b");
-            }
-            continue;
-        }
-        if (key == KEY_ENTER) {
-            if (length > 0) break;
-            continue;
-        }
-        if (key == KEY_EXTENDED) continue;
-        if (length < SAVE_NAME_MAX) typedName[length++] = static_cast<unsigned char>(key);
-    }
-    typedName[length] = '\0';
-    windowWrite("\r");
-
-    char path[SAVE_NAME_MAX * 3 + 1];
-    cp437NameToUtf8(typedName, length, path);
-    if (savePathFilter) savePathFilter(path);
-    if (!saveStreamOpen(path)) {
-        sayInBox(saveFailedText);
-        return 1;
-    }
-    setTextColor(132);
-    windowWrite(saveBusyText);
-    setWindow(1, 1, 80, 25);
-    saveStreamWrite(saveBannerText, std::strlen(saveBannerText));
-    return 0;
-}
-
-void exportPage(Screen page) {
-    const auto* p = reinterpret_cast<const unsigned char*>(page);
-    int column = 0;
-    while (*p) {
-        if (*p == 0x1B) {
-            // The sequence goes whole, up to and including its final letter;
-            // one left open at the end of the page stops there.
-            ++p;
-            while (*p && !((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) ++p;
-            if (*p) ++p;
-            continue;
-        }
-        if (column >= 80 || *p == '\n') {
-            putByte('\r');
-            column = 0;
-        }
-        const char byte = static_cast<char>(*p);
-        saveStreamWrite(&byte, 1);
-        ++column;
-        ++p;
-    }
-}
-
-int closeSaveFile() {
-    if (saveStreamClose()) return 0;
-    // Back into the box, as it stood when the name was entered, and the
-    // failure under the name; the blinking colour of the saving line goes.
-    setTextColor(0);
-    drawSaveDialog();
-    windowWrite(reinterpret_cast<const char*>(typedName));
-    windowWrite("\r");
-    sayInBox(saveWriteFailedText);
-    return 1;
 }

@@ -1,0 +1,25 @@
+#include "reader/page_export.h"
+
+#include "reader/save_stream.h"
+
+void exportPage(Screen page) {
+    const auto* p = reinterpret_cast<const unsigned char*>(page);
+    int column = 0;
+    while (*p) {
+        if (*p == 0x1B) {
+            // The sequence goes whole, up to and including its final letter;
+            // one left open at the end of the page stops there.
+            ++p;
+            while (*p && !((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z'))) ++p;
+            if (*p) ++p;
+            continue;
+        }
+        if (column >= 80 || *p == '\n') {
+            saveStreamWrite("\r", 1);
+            column = 0;
+        }
+        saveStreamWrite(reinterpret_cast<const char*>(p), 1);
+        ++column;
+        ++p;
+    }
+}

@@ -1,0 +1,8 @@
+// A page of an article as plain text, for the saved file.
+#pragma once
+
+#include "issue/content.h"
+
+// Writes one page to the save stream: escape sequences dropped, a CR before
+// every line feed and before the character that passes column 80.
+void exportPage(Screen page);

@@ -1,0 +1,15 @@
+// The saved file's stream: every LF goes out as CR LF, and a save that cannot
+// be completed never leaves a damaged file behind. A regular file (or a new
+// one) is written to a temporary file beside it and renamed over the name only
+// after a complete, flushed and closed write; a device or other special file is
+// written directly. With a saveSink set (reader/save_sink.h) the bytes go there
+// instead.
+#pragma once
+
+#include <cstddef>
+
+// The path is in the file system's encoding.
+bool saveStreamOpen(const char* path);
+void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
+bool saveStreamClose();                                 // false when any write, flush, close or rename failed
+bool saveStreamIsOpen();
