@@ -9,17 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "reader/save_sink.h"
-
 namespace {
 
 // The open stream of the article being saved. Plain static storage: the save
 // needs no free store.
 struct SaveFile {
     int fd = -1;
-    bool direct = false;  // a device or special file, written in place
-    bool failed = false;  // a write went wrong; the save will be reported
-    bool toSink = false;  // the bytes go to saveSink, not to fd
+    bool direct = false;                          // a device or special file, written in place
+    bool failed = false;                          // a write went wrong; the save will be reported
+    void (*sink)(const char*, size_t) = nullptr;  // when set, the bytes go there, not to fd
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -29,8 +27,8 @@ struct SaveFile {
 SaveFile saveFile;
 
 void writeAll(const char* bytes, size_t count) {
-    if (saveFile.toSink) {
-        saveSink->write(bytes, count);
+    if (saveFile.sink) {
+        saveFile.sink(bytes, count);
         return;
     }
     while (count > 0 && !saveFile.failed) {
@@ -99,10 +97,8 @@ bool openDirect(const char* path, int flags) {
 
 }  // namespace
 
-const SaveSink* saveSink = nullptr;
-
 bool saveStreamIsOpen() {
-    return saveFile.fd >= 0 || saveFile.toSink;
+    return saveFile.fd >= 0 || saveFile.sink;
 }
 bool saveStreamOpen(const char* path) {
     saveFile.fd = -1;
@@ -110,8 +106,6 @@ bool saveStreamOpen(const char* path) {
     saveFile.failed = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
-    saveFile.toSink = false;
-    if (saveSink) return saveFile.toSink = saveSink->open(path);
     const size_t length = std::strlen(path);
     if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path)) return false;
 
@@ -144,10 +138,10 @@ void saveStreamWrite(const char* bytes, size_t count) {
 }
 
 bool saveStreamClose() {
-    if (saveFile.toSink) {
+    if (saveFile.sink) {
         flushBuffer();
-        saveFile.toSink = false;
-        return saveSink->close();
+        saveFile.sink = nullptr;
+        return true;
     }
     if (saveFile.fd < 0) return false;
     flushBuffer();
@@ -158,4 +152,11 @@ bool saveStreamClose() {
     if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
     if (saveFile.failed) ::unlink(saveFile.tempPath);
     return !saveFile.failed;
+}
+
+void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count)) {
+    saveFile.fd = -1;
+    saveFile.failed = false;
+    saveFile.used = 0;
+    saveFile.sink = sink;
 }

@@ -2,8 +2,7 @@
 // be completed never leaves a damaged file behind. A regular file (or a new
 // one) is written to a temporary file beside it and renamed over the name only
 // after a complete, flushed and closed write; a device or other special file is
-// written directly. With a saveSink set (reader/save_sink.h) the bytes go there
-// instead.
+// written directly.
 #pragma once
 
 #include <cstddef>
@@ -13,3 +12,8 @@ bool saveStreamOpen(const char* path);
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();                                 // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();
+
+// The same stream handed to sink piece by piece instead of a file, until
+// saveStreamClose: the bytes a file would get, in order; nothing is made on
+// disk.
+void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count));

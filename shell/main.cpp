@@ -4,7 +4,8 @@
 #include <string>
 
 #include "console/console_setup.h"
-#include "reader/page_download.h"
+#include "input/keys.h"
+#include "reader/save_to_page.h"
 #include "shell/options.h"
 #include "shell/page_one.h"
 
@@ -15,10 +16,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quillwire: %s\n", error.c_str());
         return 2;
     }
-    readSwitches(argc, argv);
+    bareMode = settings.bare;
     if (settings.web) {
         openWebConsole();
-        saveToPage();
+        useSaveDestination(saveToPage());
     } else {
         openConsole();
     }

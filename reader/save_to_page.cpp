@@ -1,8 +1,8 @@
-#include "reader/page_download.h"
+#include "reader/save_to_page.h"
 
 #include "console/web_output.h"
 #include "reader/caller_file_name.h"
-#include "reader/save_sink.h"
+#include "reader/save_stream.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ void appendBase64(std::string& out, std::string_view bytes) {
     }
 }
 
-// The article being sent: its typed name and its bytes so far.
+// The article on its way: the typed name and the file's bytes so far.
 struct Pending {
     std::string name;
     std::string bytes;
@@ -34,14 +34,7 @@ struct Pending {
 
 Pending pending;
 
-bool openDownload(const char* name) {
-    pending.name = name;
-    pending.bytes.clear();
-    pending.tooLong = false;
-    return true;
-}
-
-void writeDownload(const char* bytes, size_t count) {
+void gather(const char* bytes, size_t count) {
     if (pending.tooLong || count > PAGE_DOWNLOAD_MAX - pending.bytes.size()) {
         pending.tooLong = true;
         return;
@@ -49,7 +42,13 @@ void writeDownload(const char* bytes, size_t count) {
     pending.bytes.append(bytes, count);
 }
 
-bool closeDownload() {
+bool openInMemory(const char* name) {
+    pending = Pending{name, {}, false};
+    saveStreamOpenTo(gather);
+    return true;
+}
+
+bool sendWhole() {
     const bool whole = !pending.tooLong;
     if (whole) {
         const std::string sequence = pageDownloadSequence(pending.name.c_str(), pending.bytes);
@@ -59,12 +58,15 @@ bool closeDownload() {
     return whole;
 }
 
-constexpr SaveSink PAGE_SINK = {openDownload, writeDownload, closeDownload};
+void forget() {
+    pending = Pending{};
+}
 
 }  // namespace
 
-void saveToPage() {
-    saveSink = &PAGE_SINK;
+const SaveDestination& saveToPage() {
+    static constexpr SaveDestination page{openInMemory, sendWhole, forget};
+    return page;
 }
 
 std::string pageDownloadSequence(const char* typedName, std::string_view bytes) {

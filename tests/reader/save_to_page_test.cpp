@@ -1,4 +1,4 @@
-// F2 for a browser page: the saved file's bytes reach stdout in one OSC 1337
+// F2 for a browser's page: the saved file's bytes reach stdout in one OSC 1337
 // File sequence under a harmless name, and nothing is written anywhere else.
 #include <gtest/gtest.h>
 
@@ -8,16 +8,15 @@
 #include <string>
 
 #include "console/memory_console.h"
-#include "reader/page_download.h"
 #include "reader/save_stream.h"
-#include "reader/save_sink.h"
+#include "reader/save_to_page.h"
 #include "tests/support/scratch_files.h"
 
 namespace {
 
 using std::string;
 
-TEST(PageDownload, SequenceCarriesNameAndBytesInBase64) {
+TEST(SaveToPage, SequenceCarriesNameAndBytesInBase64) {
     const struct {
         const char* typed;
         string bytes;
@@ -53,16 +52,17 @@ private:
     int saved_;
 };
 
-TEST(PageDownload, SaveStreamGoesToThePageWhole) {
+TEST(SaveToPage, TheArticleGoesToThePageWhole) {
     openMemoryConsole({});
-    saveToPage();
+    const SaveDestination& page = saveToPage();
     ScratchDir cwd;
     string out;
     {
         CapturedStdout captured;
-        ASSERT_TRUE(saveStreamOpen((cwd.path() + "/NOTES.TXT").c_str()));
+        ASSERT_TRUE(page.open((cwd.path() + "/NOTES.TXT").c_str()));
         saveStreamWrite("one\ntwo", 7);
-        EXPECT_TRUE(saveStreamClose());
+        ASSERT_TRUE(saveStreamClose());
+        EXPECT_TRUE(page.deliver());
         out = captured.text();
     }
     EXPECT_EQ(out, pageDownloadSequence("NOTES.TXT", "one\r\ntwo"));
@@ -70,15 +70,15 @@ TEST(PageDownload, SaveStreamGoesToThePageWhole) {
 
     {
         CapturedStdout captured;
-        ASSERT_TRUE(saveStreamOpen("BIG.TXT"));
+        ASSERT_TRUE(page.open("BIG.TXT"));
         const string chunk(4096, 'x');
         for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size())
             saveStreamWrite(chunk.data(), chunk.size());
-        EXPECT_FALSE(saveStreamClose());  // too long: refused, as a full disk is
+        ASSERT_TRUE(saveStreamClose());
+        EXPECT_FALSE(page.deliver());  // too long: not sent at all
         out = captured.text();
     }
     EXPECT_EQ(out, "");
-    saveSink = nullptr;
 }
 
 }  // namespace

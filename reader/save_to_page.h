@@ -1,5 +1,5 @@
-// F2's article as a download in a browser: the saved file's bytes gathered in
-// memory and sent to the page in one OSC 1337 File sequence, which the page
+// F2 for a browser's page (quillwire --web): the saved file's bytes gathered
+// in memory and sent to the page in one OSC 1337 File sequence, which the page
 // takes out of the stream and offers as a download. Nothing is written here.
 #pragma once
 
@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-// The most bytes an article sent this way may have; a longer one fails as a
-// full disk would.
+#include "reader/save_destination.h"
+
+// The most bytes an article sent this way may have; a longer one is not sent.
 constexpr size_t PAGE_DOWNLOAD_MAX = 1 << 20;
 
-// From now on F2 sends the article to the page.
-void saveToPage();
+const SaveDestination& saveToPage();
 
 // ESC ] 1337 ; File=name=NAME;size=N;inline=0 : DATA BEL, with the name (as
 // reader/caller_file_name.h makes it) and the bytes in base64.
