@@ -15,13 +15,14 @@ namespace {
 // needs no free store.
 struct SaveFile {
     int fd = -1;
-    bool direct = false;                          // a device or special file, written in place
-    bool failed = false;                          // a write went wrong; the save will be reported
-    void (*sink)(const char*, size_t) = nullptr;  // when set, the bytes go there, not to fd
+    bool direct = false;  // a device or special file, written in place
+    bool failed = false;  // a write went wrong; the save will be reported
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
     char tempPath[PATH_MAX + 16];
+    // When set, the bytes go there instead of to fd (saveStreamOpenTo).
+    void (*sink)(const char*, size_t) = nullptr;
 };
 
 SaveFile saveFile;
