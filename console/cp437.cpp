@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace {
@@ -85,4 +86,41 @@ int appendUtf8(char32_t cp, char* out) {
     out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (cp & 0x3F));
     return 4;
+}
+
+bool decodeUtf8(const std::string& text, std::u32string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size();) {
+        auto b = static_cast<unsigned char>(text[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0) return false;
+        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= text.size()) return false;
+            auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        out.push_back(cp);
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string cp437ToUtf8(const std::string& cp437) {
+    std::string out;
+    char buf[4];
+    for (unsigned char b : cp437) out.append(buf, appendUtf8(cp437ToUnicode(b), buf));
+    return out;
+}
+
+std::string utf8ToCp437(const std::string& utf8, char missing) {
+    std::u32string text;
+    if (!decodeUtf8(utf8, text)) return std::string(1, missing);
+    std::string out;
+    for (char32_t cp : text) {
+        int byte = unicodeToCp437(cp);
+        out.push_back(byte < 0 ? missing : static_cast<char>(byte));
+    }
+    return out;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The glyph the PC draws for a byte; 0x00 is a blank, the control range shows
 // its pictures (0x01 is U+263A), 0xFF is a no-break space.
@@ -13,3 +14,11 @@ int unicodeToCp437(char32_t codePoint);
 
 // Appends the UTF-8 form of a code point to out; returns the byte count (1-4).
 int appendUtf8(char32_t codePoint, char* out);
+
+// Decodes UTF-8 text into code points; false on a malformed sequence.
+bool decodeUtf8(const std::string& text, std::u32string& out);
+
+// Whole texts, each character as its glyph; a character with no code-page-437
+// byte (or malformed UTF-8) becomes `missing`.
+std::string cp437ToUtf8(const std::string& cp437);
+std::string utf8ToCp437(const std::string& utf8, char missing);

@@ -11,6 +11,7 @@
 #include "console/stdin_keys.h"
 #include "console/stream_output.h"
 #include "console/terminal.h"
+#include "console/web_output.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ void atExitFlush() {
     terminal::exiting();
     flushConsole();
     terminal::giveBack();
+}
+
+void flushAtExit() {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(atExitFlush);
+    }
 }
 
 // A terminal that cannot show every glyph gets near matches, and the reader
@@ -49,9 +58,18 @@ void openConsole() {
     parts.ownsProcess = true;
     installConsole(std::move(parts));
     terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(atExitFlush);
-    }
+    flushAtExit();
+}
+
+void openWebConsole() {
+    if (consoleOwnsProcess()) return;
+    terminal::openStandardFiles();
+    ConsoleParts parts;
+    parts.output = makeWebPainter();
+    parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
+    parts.endProgram = endProcess;
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
+    terminal::take(false, false);  // the signals: every way out runs the exit processing
+    flushAtExit();
 }

@@ -28,6 +28,7 @@ enum PcColor : uint8_t {
 // ANSI order of SGR 30-37. The order is its own inverse: it takes an ANSI
 // colour back to the PC's as well.
 inline constexpr int ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr const int (&PC_OF_ANSI)[8] = ANSI_OF_PC;
 
 // The colours as 0xRRGGBB.
 inline constexpr uint32_t PC_PALETTE[16] = {

@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "console/key_codes.h"
+#include "console/pc_colors.h"
 
 namespace {
-
-// ANSI colour order (black red green brown blue magenta cyan grey) to the PC's.
-constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Every byte but ESC, LF and CR is drawn as its glyph.
 bool isGlyph(uint8_t byte) {
@@ -129,9 +127,9 @@ void ScreenModel::applySgr(const CsiSequence& seq) {
         } else if (p == 5) {
             blink_ = true;
         } else if (p >= 30 && p <= 37) {
-            fg_ = ANSI_TO_PC[p - 30];
+            fg_ = PC_OF_ANSI[p - 30];
         } else if (p >= 40 && p <= 47) {
-            bg_ = ANSI_TO_PC[p - 40];
+            bg_ = PC_OF_ANSI[p - 40];
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/dialog_box.h"
+#include "reader/save_destination.h"
 #include "reader/save_path.h"
 #include "reader/save_stream.h"
 
@@ -102,7 +103,7 @@ int openSaveFile() {
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
     adjustSavePath(path);
-    if (!saveStreamOpen(path)) {
+    if (!saveDestination().open(path)) {
         sayInBox(saveFailedText);
         return 1;
     }
@@ -115,7 +116,8 @@ int openSaveFile() {
 }
 
 int closeSaveFile() {
-    if (saveStreamClose()) return 0;
+    if (saveStreamClose() && saveDestination().deliver()) return 0;
+    saveDestination().discard();
     // Back into the box, as it stood when the name was entered, and the
     // failure under the name; the blinking colour of the saving line goes.
     setTextColor(DIALOG_TEXT);

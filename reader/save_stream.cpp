@@ -33,11 +33,17 @@ struct SaveFile {
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
     char tempPath[PATH_MAX + 16];
+    // When set, the bytes go there instead of to fd (saveStreamOpenTo).
+    void (*sink)(const char*, size_t) = nullptr;
 };
 
 SaveFile saveFile;
 
 void writeAll(const char* bytes, size_t count) {
+    if (saveFile.sink) {
+        saveFile.sink(bytes, count);
+        return;
+    }
     while (count > 0 && !saveFile.failed) {
         const ssize_t n = ::write(saveFile.fd, bytes, count);
         if (n < 0) {
@@ -153,7 +159,7 @@ bool openDirect(const char* path, int flags) {
 }  // namespace
 
 bool saveStreamIsOpen() {
-    return saveFile.fd >= 0;
+    return saveFile.fd >= 0 || saveFile.sink;
 }
 
 bool saveStreamOldContentsLost() {
@@ -199,6 +205,11 @@ void saveStreamWrite(const char* bytes, size_t count) {
 }
 
 bool saveStreamClose() {
+    if (saveFile.sink) {
+        flushBuffer();
+        saveFile.sink = nullptr;
+        return true;
+    }
     if (saveFile.fd < 0) return false;
     flushBuffer();
     switch (saveFile.way) {
@@ -223,4 +234,11 @@ bool saveStreamClose() {
     }
     saveFile.fd = -1;
     return !saveFile.failed;
+}
+
+void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count)) {
+    saveFile.fd = -1;
+    saveFile.failed = saveFile.written = saveFile.oldLost = false;
+    saveFile.used = 0;
+    saveFile.sink = sink;
 }

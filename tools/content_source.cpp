@@ -11,6 +11,7 @@
 #include "console/csi_tokenizer.h"
 #include "console/key_codes.h"
 #include "console/screen_model.h"
+#include "tools/ans_import.h"
 #include "tools/intro_shuffle.h"
 
 namespace {
@@ -24,26 +25,6 @@ std::string where(const std::string& file, int line, int page = 0) {
     std::string s = file + ":" + std::to_string(line);
     if (page > 0) s += ": page " + std::to_string(page);
     return s;
-}
-
-// Decodes one line of UTF-8; false on a malformed sequence.
-bool decodeUtf8(const std::string& text, std::u32string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (extra < 0) return false;
-        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            if (i + k >= text.size()) return false;
-            auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(cp);
-        i += extra + 1;
-    }
-    return true;
 }
 
 // A character the source format can't hold, and what to write instead.
@@ -236,6 +217,15 @@ Unit readUnit(const std::string& dir, Problems& problems) {
     std::string raw;
     int lineNo = 0;
     auto file = [&](const std::string& f) { return trimmed + "/" + f; };
+    // Picture pages may come from page files or art files, one after another.
+    auto screens = [&](const std::vector<std::string>& w, size_t from) {
+        std::vector<SourcePage> pages;
+        for (size_t k = from; k < w.size(); ++k) {
+            auto more = readScreenFile(file(w[k]), problems);
+            pages.insert(pages.end(), more.begin(), more.end());
+        }
+        return pages;
+    };
     while (std::getline(in, raw)) {
         ++lineNo;
         auto w = words(raw);
@@ -252,16 +242,17 @@ Unit readUnit(const std::string& dir, Problems& problems) {
             while (!d.label.empty() && (d.label.back() == ' ' || d.label.back() == '\t')) d.label.pop_back();
         } else if (verb == "menu" && w.size() == 2) {
             d.kind = DeclKind::menu;
-            d.pages = readPageFile(file(w[1]), problems);
-        } else if (verb == "item" && w.size() == 4 && w[1].size() == 1) {
+            d.pages = screens(w, 1);
+        } else if (verb == "item" && (w.size() == 4 || (w.size() > 4 && w[2] == "article")) &&
+                   w[1].size() == 1) {
             d.kind = DeclKind::item;
             d.letter = w[1][0];
             if (w[2] == "article") {
                 d.itemKind = ItemKind::article;
-                d.pages = readPageFile(file(w[3]), problems);
+                d.pages = screens(w, 3);
             } else if (w[2] == "screen") {
                 d.itemKind = ItemKind::screen;
-                d.pages = readPageFile(file(w[3]), problems);
+                d.pages = screens(w, 3);
             } else if (w[2] == "submenu") {
                 d.itemKind = ItemKind::subMenu;
                 d.subMenu = w[3];
@@ -269,8 +260,8 @@ Unit readUnit(const std::string& dir, Problems& problems) {
                 problems.add(at, "an item is an article, a screen or a submenu");
                 continue;
             }
-        } else if ((verb == "notice" || verb == "screen" || verb == "intro" || verb == "popup") &&
-                   w.size() == 3) {
+        } else if ((verb == "notice" && w.size() >= 3) ||
+                   ((verb == "screen" || verb == "intro" || verb == "popup") && w.size() == 3)) {
             d.kind = verb == "notice"   ? DeclKind::notice
                      : verb == "screen" ? DeclKind::screen
                      : verb == "intro"  ? DeclKind::intro
@@ -278,8 +269,10 @@ Unit readUnit(const std::string& dir, Problems& problems) {
             d.name = w[1];
             if (d.kind == DeclKind::intro) {
                 d.pages.push_back(scatterPictureFile(file(w[2]), problems));
-            } else {
+            } else if (d.kind == DeclKind::popup) {
                 d.pages = readPageFile(file(w[2]), problems);
+            } else {
+                d.pages = screens(w, 2);
             }
         } else if (verb == "text" && (w.size() == 3 || (w.size() == 4 && isDigits(w[3])))) {
             d.kind = DeclKind::text;
@@ -303,7 +296,10 @@ Unit readUnit(const std::string& dir, Problems& problems) {
 PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& problems) {
     PageFacts facts;
     const std::string& b = page.bytes;
-    auto at = [&](size_t offset) { return where(page.file, lineOfOffset(page, offset), page.number); };
+    ArtPlaces art(page);
+    auto at = [&](size_t offset) {
+        return page.art ? art.at(offset) : where(page.file, lineOfOffset(page, offset), page.number);
+    };
     size_t problemsBefore = problems.messages.size();
 
     for (size_t i = 0; i < b.size(); ++i) {
@@ -343,11 +339,12 @@ PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& prob
         problems.add(at(0), "a text page of " + std::to_string(facts.lines) + " lines (at most 22)");
     if (problems.messages.size() != problemsBefore) return facts;
 
-    // Run it through the console model, a line at a time to name where it scrolls.
+    // Run it through the console model, a line (of an art file, a byte) at a
+    // time to name where it scrolls.
     ScreenModel model;
     size_t start = 0;
     while (start < b.size()) {
-        size_t end = b.find('\n', start);
+        size_t end = page.art ? start : b.find('\n', start);
         end = end == std::string::npos ? b.size() : end + 1;
         long before = model.scrollCount();
         model.feed(b.data() + start, end - start);

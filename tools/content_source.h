@@ -14,6 +14,7 @@ struct SourcePage {
     int number = 0;     // 1-based page number in its file
     int firstLine = 0;  // file line of the page's first line
     bool scrollsAllowed = false;
+    bool art = false;  // read from a .ans file: places are byte offsets and cells
 };
 
 enum class DeclKind { section, menu, item, notice, screen, intro, popup, text };
@@ -35,10 +36,13 @@ struct Unit {
     std::vector<Declaration> declarations;
 };
 
-// Problems found while reading or checking, each "file:line: page N: what".
+// Problems found while reading or checking, each "file:line: page N: what";
+// warnings do not stop the build.
 struct Problems {
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;
     void add(const std::string& where, const std::string& what) { messages.push_back(where + ": " + what); }
+    void warn(const std::string& where, const std::string& what) { warnings.push_back(where + ": " + what); }
     bool empty() const { return messages.empty(); }
 };
 

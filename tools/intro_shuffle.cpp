@@ -30,7 +30,7 @@ std::vector<std::string> splitLines(const std::string& bytes) {
 
 // A small generator of our own so the order is the same on every machine.
 struct Shuffler {
-    uint64_t state = 0x5157'1994'1224'0001ULL;
+    uint64_t state = 0x5157'1994'1224'01BEULL;
     uint32_t next() {
         state ^= state << 13;
         state ^= state >> 7;
@@ -69,11 +69,13 @@ void scatter(std::vector<PictureCell>& cells) {
     }
 }
 
-std::string colorSequence(int color) {
-    std::string s = "\x1b[0;";
-    if (color >= 8) s += "1;";
-    s += "3" + std::to_string(ANSI_OF_PC[color & 7]) + "m";
-    return s;
+// The shortest colour change on black: the bright bit is switched only when it
+// changes (a reset clears it), the foreground always named.
+std::string colorSequence(int previous, int color) {
+    const bool wasBright = previous >= 8, bright = color >= 8;
+    std::string s = "\x1b[";
+    if (bright != wasBright) s += bright ? "1;" : "0;";
+    return s + "3" + std::to_string(ANSI_OF_PC[color & 7]) + "m";
 }
 
 // The shortest way from the cursor to a cell: none, one relative move, or absolute.
@@ -127,24 +129,29 @@ SourcePage scatterPictureFile(const std::string& path, Problems& problems) {
     scatter(cells);
 
     std::string out = "\x1b[2J\x1b[0;40m\x1b[2J";
+    // Line ends go only where they displace nothing: before an absolute move,
+    // or inside a save/restore pair; one comes every LINE_MIN to LINE_MAX bytes.
     size_t sinceLf = out.size();
-    int curRow = 1, curCol = 1, curColor = -1;
-    for (const PictureCell& cell : cells) {
-        bool absolute = false;
-        std::string token = moveTo(curRow, curCol, cell, absolute);
-        if (cell.color != curColor) token += colorSequence(cell.color);
-        token.push_back(cell.glyph);
-        // Line ends go only where they displace nothing: before an absolute
-        // move, or inside a save/restore pair.
-        if (sinceLf >= LINE_MIN && absolute) {
+    auto put = [&](const std::string& piece, bool absolute) {
+        if (piece.empty()) return;
+        if (absolute && sinceLf + 1 >= LINE_MIN) {
             out += "\n";
             sinceLf = 0;
-        } else if (sinceLf + token.size() > LINE_MAX) {
+        } else if (sinceLf + piece.size() + 4 > LINE_MAX) {
+            // No room left after this piece for "\e[s" and the line end.
             out += "\x1b[s\n\x1b[u";
             sinceLf = 3;
         }
-        out += token;
-        sinceLf += token.size();
+        out += piece;
+        sinceLf += piece.size();
+    };
+    int curRow = 1, curCol = 1, curColor = -1;
+    for (const PictureCell& cell : cells) {
+        bool absolute = false;
+        const std::string move = moveTo(curRow, curCol, cell, absolute);
+        put(move, absolute);
+        if (cell.color != curColor) put(colorSequence(curColor, cell.color), false);
+        put(std::string(1, cell.glyph), false);
         curColor = cell.color;
         curRow = cell.col == 80 ? cell.row + 1 : cell.row;
         curCol = cell.col == 80 ? 1 : cell.col + 1;

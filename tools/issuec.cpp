@@ -6,20 +6,30 @@
 //   issuec --compile DIR --out FILE   check, then write the unit's C++ source
 //   issuec --check DIR...             check only
 //   issuec --report DIR...            check, and list every page's bytes and rows
+//   issuec --from-ans [--tidy] FILE.ans
+//                                     check an ANSI art file, print it as a page file;
+//                                     --tidy first drops CR before LF and puts ␛[2J first
+//   issuec --pack OUT [DIR...]        write the pictures as an art pack into OUT
+//                                     (DIR: the unit folders, by default issue/*)
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/ans_import.h"
+#include "tools/art_pack.h"
 #include "tools/content_source.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: issuec --compile DIR --out FILE | --check DIR... | --report DIR...\n";
+    std::cerr << "usage: issuec --compile DIR --out FILE | --check DIR... | --report DIR...\n"
+                 "       issuec --from-ans [--tidy] FILE.ans | --pack OUT [DIR...]\n";
     return 2;
 }
 
@@ -165,19 +175,74 @@ void report(const Unit& unit, const std::string& navPrompt) {
     }
 }
 
+// Prints what was found; true when nothing stops the work.
+bool tell(const Problems& problems) {
+    for (auto& w : problems.warnings) std::cerr << "warning: " << w << "\n";
+    for (auto& m : problems.messages) std::cerr << m << "\n";
+    return problems.empty();
+}
+
+int fromAns(const std::string& path, bool tidy) {
+    Problems problems;
+    SourcePage page = readArtFile(path, problems);
+    if (tidy && !page.bytes.empty()) {
+        problems.messages.clear();
+        page = artPage(path, tidyArt(page.bytes), problems);
+    }
+    if (problems.empty()) checkScreen(page, nullptr, problems);
+    if (!tell(problems)) return 1;
+    std::cout << artToSource(page);
+    return 0;
+}
+
+// The issue's unit folders under ./issue, when none are named.
+std::vector<std::string> issueUnits() {
+    std::vector<std::string> dirs;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("issue", ec))
+        if (std::filesystem::exists(entry.path() / "unit.txt")) dirs.push_back(entry.path().string());
+    std::sort(dirs.begin(), dirs.end());
+    return dirs;
+}
+
+int pack(const std::string& out, std::vector<std::string> dirs) {
+    if (dirs.empty()) dirs = issueUnits();
+    if (dirs.empty()) {
+        std::cerr << "issuec: no unit folders named, and none under ./issue\n";
+        return 2;
+    }
+    Problems problems;
+    std::vector<Unit> units;
+    for (const std::string& dir : dirs) {
+        units.push_back(readUnit(dir, problems));
+        const std::string prompt = readNavPrompt(mainUnitBeside(dir), problems);
+        if (problems.empty()) checkUnit(units.back(), prompt, problems);
+    }
+    problems.warnings.clear();  // each file's own warnings are told when it is built
+    if (!tell(problems)) return 1;
+    std::vector<PackEntry> entries = packEntries(units);
+    writeArtPack(out, entries, problems);
+    if (!tell(problems)) return 1;
+    std::cout << out << ": " << entries.size() << " pictures, FILE_ID.DIZ and INDEX.TXT\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string mode = argv[1];
+    if (mode == "--from-ans" && argc == 3) return fromAns(argv[2], false);
+    if (mode == "--from-ans" && argc == 4 && std::strcmp(argv[2], "--tidy") == 0)
+        return fromAns(argv[3], true);
+    if (mode == "--pack") return pack(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (mode == "--compile") {
         if (argc != 5 || std::strcmp(argv[3], "--out") != 0) return usage();
         Problems problems;
         Unit unit = readUnit(argv[2], problems);
         const std::string prompt = readNavPrompt(mainUnitBeside(argv[2]), problems);
         if (problems.empty()) checkUnit(unit, prompt, problems);
-        for (auto& m : problems.messages) std::cerr << m << "\n";
-        if (!problems.empty()) return 1;
+        if (!tell(problems)) return 1;
         std::string text = emitUnit(unit);
         std::string tmp = std::string(argv[4]) + ".tmp";
         {
@@ -201,8 +266,7 @@ int main(int argc, char** argv) {
         Unit unit = readUnit(argv[i], problems);
         const std::string prompt = readNavPrompt(mainUnitBeside(argv[i]), problems);
         if (problems.empty()) checkUnit(unit, prompt, problems);
-        for (auto& m : problems.messages) std::cerr << m << "\n";
-        if (!problems.empty()) status = 1;
+        if (!tell(problems)) status = 1;
         if (mode == "--report") report(unit, prompt);
     }
     return status;

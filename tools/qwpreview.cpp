@@ -1,11 +1,13 @@
 // qwpreview: shows one Screen of the issue as the console draws it, on this
-// terminal (until a key is pressed) or as an 80x25 PNG.
+// terminal (until a key is pressed), as an 80x25 PNG, or as a .ans with SAUCE.
 //
-//   qwpreview [--png OUT] [--prompt] FILE.qw [PAGE]
-//   qwpreview [--png OUT] [--prompt] --unit DIR NAME [PAGE]
+//   qwpreview [--png OUT | --ans OUT] [--prompt] FILE.qw|FILE.ans [PAGE]
+//   qwpreview [--png OUT | --ans OUT] [--prompt] --unit DIR NAME [PAGE]
 //     NAME is a declared name (introArtScreen), "menu", or an item letter.
+//     --ans writes the Screen alone, without the prompt.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,21 +16,38 @@
 #include "console/console_setup.h"
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
+#include "tools/ans_export.h"
+#include "tools/ans_import.h"
 #include "tools/content_source.h"
 #include "tools/png_render.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: qwpreview [--png OUT] [--prompt] FILE.qw [PAGE]\n"
-                 "       qwpreview [--png OUT] [--prompt] --unit DIR NAME [PAGE]\n";
+    std::cerr << "usage: qwpreview [--png OUT | --ans OUT] [--prompt] FILE.qw|FILE.ans [PAGE]\n"
+                 "       qwpreview [--png OUT | --ans OUT] [--prompt] --unit DIR NAME [PAGE]\n";
     return 2;
+}
+
+int writeAns(const SourcePage& page, const std::string& path) {
+    std::string file, error;
+    if (!exportScreen(page, file, error)) {
+        std::cerr << page.file << ": page " << page.number << ": " << error << "\n";
+        return 1;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out << file;
+    if (!out.flush()) {
+        std::cerr << path << ": can't be written\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string png, unitDir, name, file;
+    std::string png, ans, unitDir, name, file;
     bool prompt = false;
     int page = 1;
     std::vector<std::string> rest;
@@ -36,6 +55,8 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--png" && i + 1 < argc) {
             png = argv[++i];
+        } else if (a == "--ans" && i + 1 < argc) {
+            ans = argv[++i];
         } else if (a == "--prompt") {
             prompt = true;
         } else if (a == "--unit" && i + 2 < argc) {
@@ -56,7 +77,7 @@ int main(int argc, char** argv) {
     Problems problems;
     std::vector<SourcePage> pages;
     if (unitDir.empty()) {
-        pages = readPageFile(file, problems);
+        pages = readScreenFile(file, problems);
     } else {
         Unit unit = readUnit(unitDir, problems);
         for (const Declaration& d : unit.declarations) {
@@ -68,10 +89,12 @@ int main(int argc, char** argv) {
     }
     if (page < 1 || page > static_cast<int>(pages.size()))
         problems.add(file + unitDir, "has no page " + std::to_string(page));
+    for (auto& w : problems.warnings) std::cerr << "warning: " << w << "\n";
     for (auto& m : problems.messages) std::cerr << m << "\n";
     if (!problems.empty()) return 1;
 
     const SourcePage& p = pages[page - 1];
+    if (!ans.empty()) return writeAns(p, ans);
     Problems layout;
     checkScreen(p, prompt ? navPromptText : nullptr, layout);
     for (auto& m : layout.messages) std::cerr << "warning: " << m << "\n";

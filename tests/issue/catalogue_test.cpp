@@ -3,6 +3,8 @@
 // and PageOne's buttons cell by cell.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -180,6 +182,12 @@ TEST(Catalogue, OnlyTheNamedPagesScrollUnderThePrompt) {
 }
 
 TEST(Catalogue, SizesStayCloseToTheIssue) {
+    size_t pageText = 0;
+    for (const SectionRow& row : catalogue())
+        for (int i = 0; i < row.section->itemCount; ++i)
+            if (row.section->items[i].kind == ItemKind::article)
+                pageText += articleBytes(*row.section->items[i].article);
+    expectNear(pageText, 171299, "the page text of all 25 articles");
     expectNear(articleBytes(*item(sectionEditors, 'A').article), 2766, "Editor's Corner A");
     expectNear(articleBytes(*item(sectionEditors, 'B').article), 13036, "Editor's Corner B");
     expectNear(articleBytes(*item(sectionFillers, 'E').article), 28358, "Fillers E");
@@ -205,6 +213,43 @@ TEST(Catalogue, SizesStayCloseToTheIssue) {
     expectNear(std::strlen(pageOneScreen), 2106, "PageOne");
 }
 
+// Text lines are at most 74 columns but for the three the catalogue names, which
+// are longer than the screen and wrap at column 80 between two words.
+TEST(Catalogue, LongLinesWrapBetweenWords) {
+    int wrapping = 0;
+    for (const SectionRow& row : catalogue())
+        for (int i = 0; i < row.section->itemCount; ++i) {
+            const SectionItem& it = row.section->items[i];
+            if (it.kind != ItemKind::article) continue;
+            for (int p = 0; p < it.article->pageCount; ++p) {
+                if (row.section == &sectionReviews && it.letter == 'F') continue;  // a full-screen picture
+                std::string page = it.article->pages[p];
+                std::string line;
+                for (size_t at = 0; at <= page.size(); ++at) {
+                    if (at < page.size() && page[at] == '\x1b') {
+                        while (at < page.size() && !std::isalpha(static_cast<unsigned char>(page[at]))) ++at;
+                        continue;
+                    }
+                    if (at < page.size() && page[at] != '\n') {
+                        line += page[at];
+                        continue;
+                    }
+                    std::string what =
+                        std::string(row.label) + " " + it.letter + " page " + std::to_string(p + 1);
+                    if (line.size() > 80) {
+                        ++wrapping;
+                        EXPECT_TRUE(line[79] == ' ' || line[80] == ' ') << what << " wraps inside a word:\n"
+                                                                        << line;
+                    } else {
+                        EXPECT_LE(line.size(), 74u) << what << ":\n" << line;
+                    }
+                    line.clear();
+                }
+            }
+        }
+    EXPECT_EQ(wrapping, 3);
+}
+
 TEST(Catalogue, NoticeRunsHoldTheirFixedCounts) {
     EXPECT_EQ(std::size(kettlebayNewsPages), 4u);
     EXPECT_EQ(std::size(announcementPages), 5u);
@@ -224,6 +269,120 @@ TEST(Catalogue, HelpTextsAreSeventeenRowsOf49) {
     EXPECT_EQ(std::string(welcomeHelpText + 49, 49), " \xC9" + std::string(7, '\xCD') +
                                                          " Welcome To Quillwire Magazine " +
                                                          std::string(7, '\xCD') + "\xBB ");
+}
+
+// The intro art as the issue has it: every cell written once, in a scattered
+// order, with the moves, colours and line ends counted as the picture was drawn.
+TEST(IntroArt, CellsMovesColoursAndLineEnds) {
+    const std::string s = introArtScreen;
+    const std::string head = "\x1b[2J\x1b[0;40m\x1b[2J", tail = "\x1b[0m";
+    ASSERT_EQ(s.substr(0, head.size()), head);
+    ASSERT_EQ(s.substr(s.size() - tail.size()), tail);
+    int cells = 0, absolute = 0, relative = 0, unmoved = 0, colours = 0, pairs = 0;
+    bool moved = false;
+    std::vector<size_t> lineEnds;
+    for (size_t i = head.size(); i < s.size() - tail.size();) {
+        if (s[i] == '\n') {
+            bool inPair = s.compare(i - 3, 3, "\x1b[s") == 0 && s.compare(i + 1, 3, "\x1b[u") == 0;
+            size_t end = s.find_first_of("ABCDHmsu", i + 1);
+            bool beforeAbsolute =
+                s.compare(i + 1, 2, "\x1b[") == 0 && end != std::string::npos && s[end] == 'H';
+            EXPECT_TRUE(inPair || beforeAbsolute) << "line end at byte " << i;
+            pairs += inPair;
+            lineEnds.push_back(i++);
+        } else if (s[i] == '\x1b') {
+            size_t end = s.find_first_of("ABCDHmsu", i + 2);
+            ASSERT_NE(end, std::string::npos);
+            char final = s[end];
+            if (final == 'H') ++absolute, moved = true;
+            if (final >= 'A' && final <= 'D') ++relative, moved = true;
+            if (final == 'm') ++colours;
+            i = end + 1;
+        } else {
+            ++cells;
+            unmoved += !moved;
+            moved = false;
+            ++i;
+        }
+    }
+    EXPECT_EQ(cells, 478);
+    EXPECT_EQ(absolute, 443);
+    EXPECT_EQ(relative, 34);
+    EXPECT_EQ(unmoved, 1);
+    EXPECT_EQ(colours, 212);
+    EXPECT_EQ(pairs, 9);
+    ASSERT_FALSE(lineEnds.empty());
+    size_t last = static_cast<size_t>(-1);  // the text's start counts as a line end
+    for (size_t at : lineEnds) {
+        EXPECT_GE(at - last, 247u) << "line end at byte " << at;
+        EXPECT_LE(at - last, 256u) << "line end at byte " << at;
+        last = at;
+    }
+
+    // The order is scattered: fed a cell at a time, only one cell lands next to
+    // the one before it, and two cells in a row lie about 25 rows-plus-columns apart.
+    ScreenModel m;
+    size_t fed = 0;
+    int prevRow = -1, prevCol = -1, neighbours = 0, steps = 0;
+    long distance = 0;
+    bool inSequence = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\x1b') inSequence = true;
+        if (inSequence) {
+            if (s[i] >= '@' && s[i] != '[') inSequence = false;
+            continue;
+        }
+        if (s[i] == '\n') continue;
+        m.feed(s.data() + fed, i - fed);
+        fed = i;
+        int row = m.frame().cursorRow, col = m.frame().cursorCol;
+        if (prevRow >= 0) {
+            int d = std::abs(row - prevRow) + std::abs(col - prevCol);
+            neighbours += d == 1;
+            distance += d;
+            ++steps;
+        }
+        prevRow = row;
+        prevCol = col;
+    }
+    m.feed(s.data() + fed, s.size() - fed);
+    EXPECT_EQ(neighbours, 1);
+    ASSERT_GT(steps, 0);
+    EXPECT_NEAR(static_cast<double>(distance) / steps, 25.0, 3.0);
+    EXPECT_EQ(m.scrollCount(), 0);
+    int blocks = 0, yellow = 0, red = 0, shadows = 0;
+    auto at = [&](int row, int col) { return m.frame().at(row - 1, col - 1); };
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            const Cell c = at(row, col);
+            if (c.ch == ' ') continue;
+            std::string where = "row " + std::to_string(row) + " column " + std::to_string(col);
+            // The name on rows 2 to 11, columns 12 to 68; Magazine on rows 12 to 21, columns 17 to 64.
+            bool inName = row >= 2 && row <= 11 && col >= 12 && col <= 68;
+            bool inMagazine = row >= 12 && row <= 21 && col >= 17 && col <= 64;
+            EXPECT_TRUE(inName || inMagazine) << where;
+            if (c.ch == 0xDD) {
+                ++blocks;
+                yellow += c.attr == 0x0E;
+                red += c.attr == 0x04;
+            } else {
+                ASSERT_EQ(c.ch, '_') << where;
+                ++shadows;
+                EXPECT_TRUE(c.attr == 0x01 || c.attr == 0x09) << where;
+                // A shadow lies under a letter, a little to the right, never on one.
+                bool under = false;
+                for (int k = 0; k <= 2 && row > 1 && col - k >= 1; ++k)
+                    under = under || at(row - 1, col - k).ch == 0xDD;
+                EXPECT_TRUE(under) << where;
+                if (row < 25) {
+                    EXPECT_NE(at(row + 1, col).ch, 0xDD) << where;
+                }
+            }
+        }
+    EXPECT_EQ(blocks, 355);
+    EXPECT_EQ(yellow, 341);
+    EXPECT_EQ(red, 14);
+    EXPECT_EQ(shadows, 123);
 }
 
 // PageOne's buttons, cell by cell, as the console shows them.

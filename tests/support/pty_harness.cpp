@@ -266,6 +266,7 @@ void PtyHarness::suspendOutput() {
 }
 
 void PtyHarness::resumeOutput() {
+    markAction();  // the program carries on from here
     tcflow(slave_, TCOON);
 }
 
