@@ -26,11 +26,10 @@ PaintStyle paintStyleFor(const TerminalCaps& caps, GlyphTable& glyphs);
 // previous == nullptr: nothing is known of the terminal; it is cleared and
 // the canvas painted. Otherwise the shorter of two ways is sent: the cells
 // that differ, or the canvas erased and painted afresh, whichever has fewer
-// cells to paint. Every cell goes out as
-// its code-page-437 glyph in UTF-8 with explicit colours, except runs of blank
-// cells, which may be erased in their colours (ECH, or ED on a terminal of
-// exactly 80x25; the terminal fills erased cells with the current
-// background). Never relies on the terminal's wrap, never scrolls at the last
+// cells to paint. Every cell goes out as its code-page-437 glyph in the
+// style's encoding with explicit colours, except runs of blank cells, which
+// may be erased in their colours where the style has back-colour erase (ECH,
+// or ED on a terminal of exactly 80x25). Never relies on the terminal's wrap, never scrolls at the last
 // cell, leaves whatever lies outside the 80x25 canvas alone after the first
 // paint; the cursor ends at next's cursor and is shown. Equal frames give "".
 // wholeTerminal: the terminal is exactly 80x25, so erasing all of it in the
