@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,7 @@ struct SaveFile {
     bool failed = false;   // a write went wrong; the save will be reported
     bool written = false;  // bytes have reached the file (in place: the old contents are going)
     bool oldLost = false;  // the old contents were overwritten by a save that failed
+    bool unnamed = false;  // replace: the temporary file has no name yet (O_TMPFILE)
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -105,23 +107,65 @@ bool replaceable(const struct stat& target) {
 void dropTemporary() {
     ::close(saveFile.fd);
     saveFile.fd = -1;
-    ::unlink(saveFile.tempPath);
+    if (!saveFile.unnamed) ::unlink(saveFile.tempPath);
     terminal::setTemporaryFile(nullptr);
 }
 
-// A temporary file in the directory of finalPath, with the mode and group
-// the finished file should have; false (and nothing left) when it cannot
-// have them.
-bool openTemporary(const struct stat* existing) {
+// The temporary file's name beside finalPath, ".NAME." and six characters
+// to be filled in; false if it does not fit.
+bool temporaryPattern() {
     const char* slash = std::strrchr(saveFile.finalPath, '/');
     const size_t dirLength = slash ? static_cast<size_t>(slash - saveFile.finalPath) + 1 : 0;
     const char* base = saveFile.finalPath + dirLength;
     const int written = std::snprintf(saveFile.tempPath, sizeof saveFile.tempPath, "%.*s.%s.XXXXXX",
                                       static_cast<int>(dirLength), saveFile.finalPath, base);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath) return false;
-    saveFile.fd = ::mkostemp(saveFile.tempPath, O_CLOEXEC);
+    return written >= 0 && static_cast<size_t>(written) < sizeof saveFile.tempPath;
+}
+
+// A file in the directory of finalPath that has no name while it is written
+// (O_TMPFILE), so that nothing is left of it whatever ends the program, even
+// SIGKILL; where the file system cannot, a hidden file with a name, removed
+// on every way out the program sees.
+int createTemporary() {
+    char dir[PATH_MAX + 1];
+    directoryOf(dir, sizeof dir);
+    const int fd = ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    saveFile.unnamed = fd >= 0;
+    if (fd >= 0) return fd;
+    const int named = ::mkostemp(saveFile.tempPath, O_CLOEXEC);
+    if (named >= 0) terminal::setTemporaryFile(saveFile.tempPath);
+    return named;
+}
+
+// Gives the unnamed temporary file the name of tempPath's pattern.
+bool nameTemporary() {
+    char* x = saveFile.tempPath + std::strlen(saveFile.tempPath) - 6;
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long seed =
+        static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", saveFile.fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (int i = 0; i < 6; ++i, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
+            x[i] = LETTERS[(seed >> 33) % (sizeof LETTERS - 1)];
+        terminal::setTemporaryFile(saveFile.tempPath);
+        if (::linkat(saveFile.fd, "", AT_FDCWD, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
+            ::linkat(AT_FDCWD, self, AT_FDCWD, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        terminal::setTemporaryFile(nullptr);
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+// A temporary file for finalPath, with the mode and group the finished file
+// should have; false (and nothing left) when it cannot have them.
+bool openTemporary(const struct stat* existing) {
+    if (!temporaryPattern()) return false;
+    saveFile.fd = createTemporary();
     if (saveFile.fd < 0) return false;
-    terminal::setTemporaryFile(saveFile.tempPath);  // removed on every way out
     saveFile.way = Way::replace;
     if (existing) {
         if (::fchown(saveFile.fd, static_cast<uid_t>(-1), existing->st_gid) != 0 ||
@@ -169,7 +213,7 @@ bool saveStreamOldContentsLost() {
 bool saveStreamOpen(const char* path) {
     saveFile.fd = -1;
     saveFile.way = Way::replace;
-    saveFile.failed = saveFile.written = saveFile.oldLost = false;
+    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
     const size_t length = std::strlen(path);
@@ -215,10 +259,12 @@ bool saveStreamClose() {
     switch (saveFile.way) {
         case Way::replace:
             if (::fsync(saveFile.fd) != 0) saveFile.failed = true;
+            if (saveFile.unnamed && !saveFile.failed && nameTemporary()) saveFile.unnamed = false;
+            if (saveFile.unnamed) saveFile.failed = true;  // never named: nothing to remove
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
             if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0)
                 saveFile.failed = true;
-            if (saveFile.failed) ::unlink(saveFile.tempPath);
+            if (saveFile.failed && !saveFile.unnamed) ::unlink(saveFile.tempPath);
             terminal::setTemporaryFile(nullptr);
             break;
         case Way::inPlace: {

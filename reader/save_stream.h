@@ -1,10 +1,11 @@
 // The saved file's stream: every LF goes out as CR LF, and the file ends as a
 // plain truncating open would leave it (its owner, group, links and mode, but
 // no set-id bits). A new file, or one that is the saver's alone in a directory
-// the saver may write, is written to a temporary file beside it and renamed
-// over the name only after a complete, flushed and closed write, so a failed
-// save leaves the old file whole and no other file behind, whatever signal
-// ends the program. Any other regular file is rewritten in place and cut to length; a
+// the saver may write, is written to a temporary file beside it that has no
+// name until it is complete (where the file system can; else a hidden name
+// removed on every way out) and is renamed over the name after a flushed
+// write, so a failed save leaves the old file whole and no other file behind,
+// whatever ends the program. Any other regular file is rewritten in place and cut to length; a
 // device or other special file is written directly.
 #pragma once
 

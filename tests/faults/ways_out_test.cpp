@@ -3,6 +3,7 @@
 // Each way out ends with the status the manual gives and the terminal back.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -107,8 +108,25 @@ void openArticleIn(PtyHarness& h, const string& dir) {
 // The saving line is painted before the pages are written: with the terminal
 // reading nothing, the program waits there with the temporary file open, and
 // a signal then removes it and leaves the old file as it was.
+// Whether the program holds a file open in dir (a save's temporary file,
+// named or not yet).
+bool holdsFileIn(pid_t pid, const string& dir) {
+    const string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = ::opendir(fds.c_str());
+    if (!d) return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && string(target, static_cast<size_t>(n)).rfind(dir + "/", 0) == 0) found = true;
+    }
+    ::closedir(d);
+    return found;
+}
+
 TEST(WaysOut, ASignalDuringASaveLeavesNoFileOfTheProgram) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) {
+    // SIGKILL too: the temporary file has no name until it is complete.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGKILL}) {
         SCOPED_TRACE(strsignal(sig));
         ScratchDir dir;
         writeFile(dir.file("kept.txt"), "the old contents");
@@ -120,12 +138,13 @@ TEST(WaysOut, ASignalDuringASaveLeavesNoFileOfTheProgram) {
         h.suspendOutput();
         h.sendKeys("\r");
         ASSERT_TRUE(h.waitForKeyRead());  // blocked writing the saving line
-        const vector<string> during = dir.names();
-        ASSERT_EQ(during.size(), 2u);
+        ASSERT_TRUE(holdsFileIn(h.pid(), dir.path()));
         h.sendSignal(sig);
         ASSERT_TRUE(h.waitForExit());
         EXPECT_EQ(h.exitStatus(), sig == SIGHUP ? 0 : 128 + sig);
-        EXPECT_EQ(h.terminalModes(), before);
+        if (sig != SIGKILL) {
+            EXPECT_EQ(h.terminalModes(), before);
+        }
         EXPECT_EQ(dir.names(), vector<string>{"kept.txt"});
         EXPECT_EQ(readFile(dir.file("kept.txt")), "the old contents");
         h.resumeOutput();
@@ -142,7 +161,8 @@ TEST(WaysOut, TheSavingLineIsShownWhileThePagesAreWritten) {
     h.suspendOutput();
     h.sendKeys("\r");
     ASSERT_TRUE(h.waitForKeyRead());
-    EXPECT_TRUE(dir.names().size() == 1 && dir.names()[0].rfind(".new.txt.", 0) == 0);
+    EXPECT_TRUE(holdsFileIn(h.pid(), dir.path()));  // the pages are still to come
+    EXPECT_TRUE(dir.names().empty() || dir.names()[0].rfind(".new.txt.", 0) == 0);
     h.resumeOutput();
     ASSERT_TRUE(h.waitForKeyRead());
     EXPECT_NE(h.output().find("Saving this article", before), string::npos);
