@@ -1,0 +1,116 @@
+// The options as a table: a new one is a row with its handler.
+#include "shell/options.h"
+
+#include <cstring>
+
+namespace {
+
+// A handler applies the option's value (nullptr for an option without one);
+// false with a reason when the value will not do.
+using Apply = bool (*)(Settings&, const char* value, std::string& why);
+
+struct Option {
+    const char* name;
+    const char* valueName;  // nullptr: the option takes no value
+    Apply apply;
+};
+
+// MINUTES: digits with an optional fraction ("10", "0.5"), at most a day.
+bool readMinutes(const char* text, long& ms) {
+    long whole = 0, fraction = 0, scale = 1;
+    const char* p = text;
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        whole = whole * 10 + (*p - '0');
+        if (whole > IDLE_MAX_MINUTES) return false;
+    }
+    if (*p == '.') {
+        ++p;
+        if (*p < '0' || *p > '9') return false;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            if (scale < 100000) {  // finer than a millisecond means nothing here
+                fraction = fraction * 10 + (*p - '0');
+                scale *= 10;
+            }
+        }
+    }
+    if (*p != '\0') return false;
+    ms = whole * 60000 + fraction * 60000 / scale;
+    return ms <= IDLE_MAX_MINUTES * 60000;
+}
+
+bool setDoor(Settings& s, const char*, std::string&) {
+    s.door = true;
+    return true;
+}
+
+bool setTelnet(Settings& s, const char*, std::string&) {
+    s.door = true;  // a raw socket is a caller's connection
+    s.telnet = true;
+    return true;
+}
+
+bool setDropFile(Settings& s, const char* value, std::string& why) {
+    if (*value == '\0') {
+        why = "an empty path";
+        return false;
+    }
+    s.dropFile = value;
+    return true;
+}
+
+bool setSaveDir(Settings& s, const char* value, std::string& why) {
+    if (*value == '\0') {
+        why = "an empty path";
+        return false;
+    }
+    s.saveDir = value;
+    return true;
+}
+
+bool setIdle(Settings& s, const char* value, std::string& why) {
+    if (!readMinutes(value, s.idleMs)) {
+        why = "not a number of minutes from 0 to " + std::to_string(IDLE_MAX_MINUTES);
+        return false;
+    }
+    return true;
+}
+
+constexpr Option OPTIONS[] = {
+    {"--door", nullptr, setDoor},   {"--dropfile", "PATH", setDropFile}, {"--save-dir", "DIR", setSaveDir},
+    {"--idle", "MINUTES", setIdle}, {"--telnet", nullptr, setTelnet},
+};
+
+const Option* findOption(const char* arg) {
+    for (const Option& o : OPTIONS)
+        if (std::strcmp(arg, o.name) == 0) return &o;
+    return nullptr;
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std::string& error) {
+    int i = 1;
+    if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0) {
+        settings.bare = true;
+        i = 2;
+    }
+    for (; i < argc && argv[i]; ++i) {
+        const Option* o = findOption(argv[i]);
+        if (!o) continue;  // not ours: ignored, as always
+        const char* value = nullptr;
+        if (o->valueName) {
+            if (i + 1 >= argc || !argv[i + 1]) {
+                error = std::string(o->name) + " needs a value: " + o->name + " " + o->valueName;
+                return false;
+            }
+            value = argv[++i];
+        }
+        std::string why;
+        if (!o->apply(settings, value, why)) {
+            error = std::string(o->name) + " " + value + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,22 @@
+// The command line: "/0" as the first argument, and options of our own that
+// begin with two dashes and take their value as the next argument. Every other
+// argument is ignored, so older command lines behave as they always did.
+#pragma once
+
+#include <string>
+
+struct Settings {
+    bool bare = false;     // "/0": bare mode
+    bool door = false;     // --door: a caller's connection on stdin and stdout
+    bool telnet = false;   // --telnet: that connection is a raw telnet socket
+    std::string dropFile;  // --dropfile PATH: the board's DOOR32.SYS or DOOR.SYS
+    std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR
+    long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default
+};
+
+// Reads the arguments into settings. A bad option leaves a message naming it
+// in error and returns false; the caller exits with status 2.
+bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std::string& error);
+
+// The longest --idle accepted, in minutes (a day).
+constexpr long IDLE_MAX_MINUTES = 24 * 60;
