@@ -7,6 +7,7 @@
 //   qwbench cpu                   under callgrind: one dump per key
 //   qwbench startup QUILLWIRE     exec to PageOne in bare mode against cat
 //   qwbench rss QUILLWIRE         peak resident size of the real program on the tour
+//   qwbench doors QUILLWIRE [N]   N door sessions (200) through the tour at once
 //
 // bench/run runs them all and prints the table.
 #include <fcntl.h>
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/door_sessions.h"
 #include "console/cp437.h"
 #include "console/memory_console.h"
 #include "console/painter.h"
@@ -528,6 +530,8 @@ int main(int argc, char** argv) {
     if (what == "cpu") return cpuRun();
     if (what == "startup" && argc > 2) return startupReport(argv[2]);
     if (what == "rss" && argc > 2) return rssReport(argv[2]);
-    std::fprintf(stderr, "usage: qwbench bytes | heap | cpu | startup QUILLWIRE | rss QUILLWIRE\n");
+    if (what == "doors" && argc > 2)
+        return doorSessionsReport(argv[2], makeTour().keys, argc > 3 ? std::atoi(argv[3]) : 200);
+    std::fprintf(stderr, "usage: qwbench bytes | heap | cpu | startup QUILLWIRE | rss QUILLWIRE | doors QUILLWIRE [N]\n");
     return 2;
 }
