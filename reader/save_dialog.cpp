@@ -8,6 +8,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/dialog_box.h"
+#include "reader/save_destination.h"
 #include "reader/save_path.h"
 #include "reader/save_stream.h"
 
@@ -79,7 +80,7 @@ int openSaveFile() {
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
     adjustSavePath(path);
-    if (!saveStreamOpen(path)) {
+    if (!saveDestination().open(path)) {
         sayInBox(saveFailedText);
         return 1;
     }
@@ -90,14 +91,23 @@ int openSaveFile() {
     return 0;
 }
 
-int closeSaveFile() {
-    if (saveStreamClose()) return 0;
-    // Back into the box, as it stood when the name was entered, and the
-    // failure under the name; the blinking colour of the saving line goes.
+// Back into the box, as it stood when the name was entered, and the failure
+// under the name; the blinking colour of the saving line goes.
+static void sayAfterName(const char* text) {
     setTextColor(DIALOG_TEXT);
     drawSaveDialog();
     windowWrite(reinterpret_cast<const char*>(typedName));
     windowWrite("\r");
-    sayInBox(saveWriteFailedText);
-    return 1;
+    sayInBox(text);
+}
+
+int closeSaveFile() {
+    if (!saveStreamClose()) {
+        saveDestination().discard();
+        sayAfterName(saveWriteFailedText);
+        return 1;
+    }
+    // An article that did not reach the caller is said, and reading goes on.
+    if (!saveDestination().deliver()) sayAfterName(saveSendFailedText);
+    return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 
 namespace {
 
@@ -15,6 +16,7 @@ namespace {
 // needs no free store.
 struct SaveFile {
     int fd = -1;
+    int dirFd = AT_FDCWD;  // the paths below are relative to it
     bool direct = false;  // a device or special file, written in place
     bool failed = false;  // a write went wrong; the save will be reported
     size_t used = 0;
@@ -90,17 +92,58 @@ bool openDirect(const char* path, int flags) {
     return true;
 }
 
+void startStream(int dirFd) {
+    saveFile.fd = -1;
+    saveFile.dirFd = dirFd;
+    saveFile.direct = false;
+    saveFile.failed = false;
+    saveFile.used = 0;
+    saveFile.tempPath[0] = '\0';
+}
+
+// A temporary name beside name in the directory, made there without following
+// any link: ".name.NNNNNN".
+bool openTemporaryAt(const char* name, mode_t mode) {
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned tag = (static_cast<unsigned>(::getpid()) * 2654435761u) ^ (++counter * 40503u) ^
+                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(&attempt));
+        const int written =
+            std::snprintf(saveFile.tempPath, sizeof saveFile.tempPath, ".%s.%06x", name, tag & 0xFFFFFF);
+        if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath) return false;
+        saveFile.fd = ::openat(saveFile.dirFd, saveFile.tempPath,
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (saveFile.fd >= 0) {
+            ::fchmod(saveFile.fd, mode);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool saveStreamOpenAt(int dirFd, const char* name) {
+    startStream(dirFd);
+    if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name)) return false;
+    struct stat existing;
+    mode_t mode;
+    if (::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    return openTemporaryAt(name, mode);
+}
 
 bool saveStreamIsOpen() {
     return saveFile.fd >= 0;
 }
 bool saveStreamOpen(const char* path) {
-    saveFile.fd = -1;
-    saveFile.direct = false;
-    saveFile.failed = false;
-    saveFile.used = 0;
-    saveFile.tempPath[0] = '\0';
+    startStream(AT_FDCWD);
     const size_t length = std::strlen(path);
     if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path)) return false;
 
@@ -139,7 +182,9 @@ bool saveStreamClose() {
     if (::close(saveFile.fd) != 0) saveFile.failed = true;
     saveFile.fd = -1;
     if (saveFile.direct) return !saveFile.failed;
-    if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0) saveFile.failed = true;
-    if (saveFile.failed) ::unlink(saveFile.tempPath);
+    // rename never follows a link at the name: it replaces the link itself.
+    if (!saveFile.failed && ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
+        saveFile.failed = true;
+    if (saveFile.failed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
     return !saveFile.failed;
 }

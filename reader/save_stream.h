@@ -12,3 +12,8 @@ bool saveStreamOpen(const char* path);
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();                                 // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();
+
+// The same stream for a plain name in an open directory: nothing at the name
+// is followed or written into (a link or special file there is replaced), and
+// the temporary file is made in that directory too.
+bool saveStreamOpenAt(int dirFd, const char* name);

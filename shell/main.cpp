@@ -1,10 +1,26 @@
 // quillwire: the Quillwire Magazine's December 1994 holiday issue, the whole
-// issue inside the program, read from the keyboard on an 80x25 text screen.
+// issue inside the program, read from the keyboard on an 80x25 text screen,
+// locally or by callers of a board (door mode).
+#include <cstdio>
+#include <string>
+
 #include "console/console_setup.h"
+#include "input/keys.h"
+#include "shell/door.h"
+#include "shell/options.h"
 #include "shell/page_one.h"
 
 int main(int argc, char** argv) {
-    readSwitches(argc, argv);
-    openConsole();
+    Settings settings;
+    std::string error;
+    if (!parseCommandLine(argc, argv, settings, error)) {
+        std::fprintf(stderr, "quillwire: %s\n", error.c_str());
+        return 2;
+    }
+    bareMode = settings.bare;
+    if (settings.door)
+        openDoor(settings);
+    else
+        openConsole();
     startReader();
 }

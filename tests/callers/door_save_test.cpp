@@ -12,8 +12,9 @@
 
 #include "issue/catalogue.h"
 #include "tests/callers/remote_caller.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/first_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 #include "tests/support/door_session.h"
 #include "tests/support/saved_article.h"
 
@@ -25,12 +26,6 @@ using std::vector;
 constexpr const char* RZ = "/usr/bin/rz";
 constexpr const char* SZ = "/usr/bin/sz";
 const string ZRQINIT = "**\x18" "B00";
-
-const SectionItem& writersArticle() {
-    for (int i = 0; i < sectionWriters.itemCount; ++i)
-        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i];
-    throw std::runtime_error("the Writer's Block has no article");
-}
 
 class DoorSave : public ::testing::Test {
 protected:
@@ -44,8 +39,8 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         door_ = std::make_unique<DoorSession>(DoorSetup{args, board_.path(), env});
         ASSERT_TRUE(door_->started());
-        ASSERT_TRUE(door_->send("w"));
-        ASSERT_TRUE(door_->send(string(1, writersArticle().letter)));
+        ASSERT_TRUE(door_->send(string(1, firstArticle().key)));
+        ASSERT_TRUE(door_->send(string(1, firstArticle().letter)));
         ASSERT_TRUE(door_->send("\x1bOQ"));  // F2
         for (char c : name) ASSERT_TRUE(door_->send(string(1, c)));
     }
@@ -86,7 +81,7 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     REQUIRE_TOOL(RZ);
     REQUIRE_TOOL(SZ);
     startSave("../../etc/passwd");
-    const Article& a = *writersArticle().article;
+    const Article& a = *firstArticle().article;
     const long before = voluntarySwitches(door_->pid());
     const size_t mark = door_->mark();
     door_->sendOnly("\r");
@@ -100,7 +95,7 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     EXPECT_EQ(tmp_.names(), vector<string>{});
     // The caller's screen is drawn afresh at page 0 after the transfer's bytes.
     const string after = door_->since(mark);
-    const string page0 = "\x1b[2J" + screenOnStream(a.pages[0]) + navPromptText;
+    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + navPromptText;
     ASSERT_GE(after.size(), page0.size());
     EXPECT_EQ(after.substr(after.size() - page0.size()), page0);
     EXPECT_FALSE(door_->send("i"));
@@ -113,8 +108,8 @@ TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     EXPECT_NE(door_->output().find("could not send"), string::npos);
     const size_t mark = door_->mark();
     ASSERT_TRUE(door_->send("k"));  // the box goes; page 0, drawn afresh
-    const Article& a = *writersArticle().article;
-    EXPECT_EQ(door_->since(mark), "\x1b[2J" + screenOnStream(a.pages[0]) + navPromptText);
+    const Article& a = *firstArticle().article;
+    EXPECT_EQ(door_->since(mark), screenOnStream(a.pages[0]) + navPromptText);
     EXPECT_EQ(board_.names(), vector<string>{});
     EXPECT_EQ(tmp_.names(), vector<string>{});
     EXPECT_FALSE(door_->send("i"));
@@ -138,7 +133,7 @@ TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
     ScratchDir saves, elsewhere;
     writeFile(elsewhere.file("target"), "keep");
     ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), saves.file("link").c_str()), 0);
-    const Article& a = *writersArticle().article;
+    const Article& a = *firstArticle().article;
     for (const string& name : {string("notes.txt"), string("link")}) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));

@@ -10,20 +10,15 @@
 #include "console/screen_model.h"
 #include "console/telnet_codec.h"
 #include "issue/catalogue.h"
-#include "tests/reader/reader_fixture.h"
-#include "tests/shell/stream_text.h"
+#include "tests/support/first_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
 #include "tests/support/door_session.h"
 
 namespace {
 
 using std::string;
 using std::vector;
-
-const SectionItem& writersArticle() {
-    for (int i = 0; i < sectionWriters.itemCount; ++i)
-        if (sectionWriters.items[i].kind == ItemKind::article) return sectionWriters.items[i];
-    throw std::runtime_error("the Writer's Block has no article");
-}
 
 string pageOut(const Article& a, int p) {
     return screenOnStream(a.pages[p]) + navPromptText;
@@ -73,8 +68,8 @@ bool boxShows(const string& stream, const char* text) {
 }
 
 TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
-    const SectionItem& item = writersArticle();
-    const Article& a = *item.article;
+    const ArticlePlace place = firstArticle();
+    const Article& a = *place.article;
     ASSERT_GE(a.pageCount, 3);
     DoorSession s({{"--door"}});
     ASSERT_TRUE(s.started());
@@ -85,8 +80,8 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
     } steps[] = {
         {"x", screenOnStream(mastheadScreen)},
         {"x", screenOnStream(pageOneScreen)},
-        {"w", screenOnStream(sectionWriters.menu)},
-        {string(1, item.letter), "\x1b[2J" + pageOut(a, 0)},
+        {string(1, place.key), screenOnStream(place.section->menu)},
+        {string(1, place.letter), "\x1b[2J" + pageOut(a, 0)},
         {"\x1b[U", pageOut(a, 1)},                 // PgDn, ANSI-BBS
         {"\x1b[V", pageOut(a, 0)},                 // PgUp, ANSI-BBS
         {"\x1b[K", pageOut(a, a.pageCount - 1)},   // End, ANSI-BBS
@@ -95,7 +90,7 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
         {string("\0\x49", 2), pageOut(a, 0)},      // PgUp, DOORWAY
         {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},       // terminal replies are no keys
         {"\x1b[99~", ""},                          // nor is a sequence nobody knows
-        {"\x1b", screenOnStream(sectionWriters.menu)},  // a lone ESC, after its wait
+        {"\x1b", screenOnStream(place.section->menu)},  // a lone ESC, after its wait
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(s.send(step.keys));
@@ -121,9 +116,9 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     size_t mark = s.mark();
     ASSERT_TRUE(s.send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18"));
     EXPECT_EQ(s.since(mark), "\xff\xfe\x1f\xff\xfc\x18");
-    const SectionItem& item = writersArticle();
-    ASSERT_TRUE(s.send("w"));
-    ASSERT_TRUE(s.send(string(1, item.letter)));
+    const ArticlePlace place = firstArticle();
+    ASSERT_TRUE(s.send(string(1, place.key)));
+    ASSERT_TRUE(s.send(string(1, place.letter)));
     ASSERT_TRUE(s.send("\x1b[12~"));  // F2, its name typed with the glyph 0xFF (IAC IAC) in it
     mark = s.mark();
     ASSERT_TRUE(s.send("a\xff\xff"));
@@ -145,7 +140,7 @@ TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
     DoorSession s({{"--door", "--dropfile", dir.file("door32.sys")}});
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.exitStatus(), 0);
-    EXPECT_EQ(s.output(), doorNeedsAnsiText);
+    EXPECT_EQ(s.output(), onStream(doorNeedsAnsiText));
 }
 
 TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
@@ -165,7 +160,7 @@ TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
 
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
     for (const vector<string>& args : {vector<string>{"--door", "--idle", "soon"}, vector<string>{"--door", "--idle"}}) {
-        DoorSession s({args});
+        DoorSession s{DoorSetup(args)};
         ASSERT_TRUE(s.waitForExit());
         EXPECT_EQ(s.exitStatus(), 2);
         EXPECT_EQ(s.output(), "");
@@ -200,8 +195,8 @@ TEST(Door, AnIdleCallerIsToldAndTheReaderEnds) {
 TEST(Door, AHangUpMidPageEndsTheReaderAtOnce) {
     DoorSession s({{"/0", "--door"}});
     ASSERT_TRUE(s.started());
-    ASSERT_TRUE(s.send("w"));
-    ASSERT_TRUE(s.send(string(1, writersArticle().letter)));
+    ASSERT_TRUE(s.send(string(1, firstArticle().key)));
+    ASSERT_TRUE(s.send(string(1, firstArticle().letter)));
     s.hangUp();
     ASSERT_TRUE(s.waitForExit(1000));
     EXPECT_EQ(s.exitStatus(), 0);

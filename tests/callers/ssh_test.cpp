@@ -9,7 +9,8 @@
 #include <fstream>
 
 #include "tests/callers/remote_caller.h"
-#include "tests/reader/reader_fixture.h"
+#include "tests/support/first_article.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 

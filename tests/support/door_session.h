@@ -22,6 +22,9 @@
 #include "tests/support/process_state.h"
 
 struct DoorSetup {
+    DoorSetup(std::vector<std::string> a = {}, std::string c = {},
+              std::vector<std::pair<std::string, std::string>> e = {})
+        : args(std::move(a)), cwd(std::move(c)), env(std::move(e)) {}
     std::vector<std::string> args;  // after the program name
     std::string cwd;                // where it runs; empty: here
     std::vector<std::pair<std::string, std::string>> env;  // set, or unset with an empty value

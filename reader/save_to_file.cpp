@@ -1,0 +1,32 @@
+// The local reader's save: the file under the name as typed.
+#include "reader/save_destination.h"
+#include "reader/save_stream.h"
+
+namespace {
+
+const SaveDestination* chosen = nullptr;
+
+bool openTyped(const char* name) {
+    return saveStreamOpen(name);
+}
+
+bool keep() {
+    return true;
+}
+
+void nothing() {}
+
+}  // namespace
+
+const SaveDestination& saveToFile() {
+    static constexpr SaveDestination file{openTyped, keep, nothing};
+    return file;
+}
+
+void useSaveDestination(const SaveDestination& destination) {
+    chosen = &destination;
+}
+
+const SaveDestination& saveDestination() {
+    return chosen ? *chosen : saveToFile();
+}
