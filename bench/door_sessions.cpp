@@ -11,12 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <algorithm>
 #include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -157,10 +157,15 @@ int doorSessionsReport(const std::string& program, const std::vector<std::string
         answers.insert(answers.end(), s.answersMs.begin(), s.answersMs.end());
     }
     std::sort(answers.begin(), answers.end());
-    const auto at = [&](double q) { return answers.empty() ? 0.0 : answers[static_cast<size_t>(q * (answers.size() - 1))]; };
+    const auto at = [&](double q) {
+        return answers.empty() ? 0.0 : answers[static_cast<size_t>(q * (answers.size() - 1))];
+    };
     std::printf("sessions %d\nfailed %d\nkeys %zu\nwall-s %.1f\n", sessions, failed, tourKeys.size(), wallS);
-    std::printf("pss-total-kb %ld\npss-per-caller-kb %ld\npss-max-kb %ld\n", pssTotal, pssTotal / sessions, pssMax);
-    std::printf("cpu-total-ms %.0f\ncpu-per-caller-ms %.1f\ncpu-max-ms %.1f\n", cpuTotal, cpuTotal / sessions, cpuMax);
-    std::printf("answer-median-ms %.2f\nanswer-p99-ms %.2f\nanswer-slowest-ms %.2f\n", at(0.5), at(0.99), slowest);
+    std::printf("pss-total-kb %ld\npss-per-caller-kb %ld\npss-max-kb %ld\n", pssTotal, pssTotal / sessions,
+                pssMax);
+    std::printf("cpu-total-ms %.0f\ncpu-per-caller-ms %.1f\ncpu-max-ms %.1f\n", cpuTotal, cpuTotal / sessions,
+                cpuMax);
+    std::printf("answer-median-ms %.2f\nanswer-p99-ms %.2f\nanswer-slowest-ms %.2f\n", at(0.5), at(0.99),
+                slowest);
     return failed == 0 ? 0 : 1;
 }

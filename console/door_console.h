@@ -7,9 +7,9 @@
 #include "console/program_relay.h"
 
 struct DoorConsoleSetup {
-    bool telnet = false;    // the connection is a raw telnet socket
-    long idleMs = 0;        // a key wait this long ends in idle(); 0: never
-    long timeLeftMs = -1;   // the caller's time; when a key wait reaches it, timeUp(); -1: no limit
+    bool telnet = false;   // the connection is a raw telnet socket
+    long idleMs = 0;       // a key wait this long ends in idle(); 0: never
+    long timeLeftMs = -1;  // the caller's time; when a key wait reaches it, timeUp(); -1: no limit
     // Called from inside a key wait; both end the program and never return.
     void (*idle)() = nullptr;
     void (*timeUp)() = nullptr;

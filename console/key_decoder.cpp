@@ -83,7 +83,7 @@ constexpr KeySequence KEYS[] = {
     {"\x1b[7~", HOME},  // rxvt
     {"\x1b[8~", END},
     {"\x1b[@", INS},  // ANSI-BBS
-    {"\x1b[A", UP},  // normal cursor keys
+    {"\x1b[A", UP},   // normal cursor keys
     {"\x1b[B", DOWN},
     {"\x1b[C", RIGHT},
     {"\x1b[D", LEFT},

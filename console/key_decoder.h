@@ -84,7 +84,7 @@ private:
 
     HighBytes high_ = HighBytes::utf8;
     State state_ = State::ground;
-    bool afterCr_ = false;  // the last key was a CR: an LF or NUL after it is part of it
+    bool afterCr_ = false;                 // the last key was a CR: an LF or NUL after it is part of it
     char seq_[MAX_KEY_SEQUENCE + 1] = {};  // the sequence so far, without an Alt ESC
     int seqLength_ = 0;
     int paramStart_ = 0;      // where the parameter bytes begin in seq_

@@ -97,5 +97,6 @@ std::unique_ptr<ScreenOutput> makeStreamOutput(StreamWriter write) {
 }
 
 std::unique_ptr<ScreenOutput> makeStdoutStream() {
-    return makeStreamOutput([](const char* bytes, size_t count) { terminal::writeAll(STDOUT_FILENO, bytes, count); });
+    return makeStreamOutput(
+        [](const char* bytes, size_t count) { terminal::writeAll(STDOUT_FILENO, bytes, count); });
 }

@@ -5,10 +5,10 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 
 namespace {
 
@@ -17,8 +17,8 @@ namespace {
 struct SaveFile {
     int fd = -1;
     int dirFd = AT_FDCWD;  // the paths below are relative to it
-    bool direct = false;  // a device or special file, written in place
-    bool failed = false;  // a write went wrong; the save will be reported
+    bool direct = false;   // a device or special file, written in place
+    bool failed = false;   // a write went wrong; the save will be reported
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -183,7 +183,8 @@ bool saveStreamClose() {
     saveFile.fd = -1;
     if (saveFile.direct) return !saveFile.failed;
     // rename never follows a link at the name: it replaces the link itself.
-    if (!saveFile.failed && ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
+    if (!saveFile.failed &&
+        ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
         saveFile.failed = true;
     if (saveFile.failed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
     return !saveFile.failed;

@@ -12,11 +12,11 @@
 
 #include "issue/catalogue.h"
 #include "tests/callers/remote_caller.h"
+#include "tests/support/door_session.h"
 #include "tests/support/first_article.h"
+#include "tests/support/saved_article.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/stream_text.h"
-#include "tests/support/door_session.h"
-#include "tests/support/saved_article.h"
 
 namespace {
 
@@ -25,7 +25,17 @@ using std::vector;
 
 constexpr const char* RZ = "/usr/bin/rz";
 constexpr const char* SZ = "/usr/bin/sz";
-const string ZRQINIT = "**\x18" "B00";
+const string ZRQINIT =
+    "**\x18"
+    "B00";
+
+bool screenHolds(const string& stream, const string& text) {
+    ScreenModel m;
+    m.feed(stream.data(), stream.size());
+    for (int r = 1; r <= 25; ++r)
+        if (rowText(m.frame(), r).find(text) != string::npos) return true;
+    return false;
+}
 
 class DoorSave : public ::testing::Test {
 protected:
@@ -33,12 +43,15 @@ protected:
 
     // A door at the Writer's Block article with F2 pressed and name typed; the
     // reader's temporary files go to tmp_, its working directory is board_.
-    void startSave(const string& name, vector<std::pair<string, string>> env = {}, vector<string> extra = {}) {
+    void startSave(const string& name, vector<std::pair<string, string>> env = {},
+                   vector<string> extra = {}) {
         env.push_back({"TMPDIR", tmp_.path()});
-        vector<string> args = {"/0", "--door"};
+        vector<string> args = {"--door"};
         args.insert(args.end(), extra.begin(), extra.end());
         door_ = std::make_unique<DoorSession>(DoorSetup{args, board_.path(), env});
         ASSERT_TRUE(door_->started());
+        ASSERT_TRUE(door_->send("x"));  // the intro Screens
+        ASSERT_TRUE(door_->send("x"));
         ASSERT_TRUE(door_->send(string(1, firstArticle().key)));
         ASSERT_TRUE(door_->send(string(1, firstArticle().letter)));
         ASSERT_TRUE(door_->send("\x1bOQ"));  // F2
@@ -47,6 +60,9 @@ protected:
 
     // rz on the caller's end of the connection, receiving into dir.
     bool receive(const string& dir) {
+        const int fd = door_->connection();
+        const int flags = ::fcntl(fd, F_GETFL);
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);  // rz reads as a terminal would: blocking
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::dup2(door_->connection(), 0);
@@ -59,6 +75,7 @@ protected:
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
+        ::fcntl(fd, F_SETFL, flags);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
@@ -95,9 +112,10 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     EXPECT_EQ(tmp_.names(), vector<string>{});
     // The caller's screen is drawn afresh at page 0 after the transfer's bytes.
     const string after = door_->since(mark);
-    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + navPromptText;
+    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + onStream(navPromptText);
     ASSERT_GE(after.size(), page0.size());
     EXPECT_EQ(after.substr(after.size() - page0.size()), page0);
+    ASSERT_TRUE(door_->send("\x1b"));  // out of the article
     EXPECT_FALSE(door_->send("i"));
     EXPECT_EQ(door_->exitStatus(), 0);
 }
@@ -105,13 +123,14 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
 TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     startSave("notes.txt", {{"PATH", "/nonexistent"}});
     ASSERT_TRUE(door_->send("\r"));
-    EXPECT_NE(door_->output().find("could not send"), string::npos);
+    EXPECT_TRUE(screenHolds(door_->output(), "could not send notes.txt"));
     const size_t mark = door_->mark();
     ASSERT_TRUE(door_->send("k"));  // the box goes; page 0, drawn afresh
     const Article& a = *firstArticle().article;
-    EXPECT_EQ(door_->since(mark), screenOnStream(a.pages[0]) + navPromptText);
+    EXPECT_EQ(door_->since(mark), screenOnStream(a.pages[0]) + onStream(navPromptText));
     EXPECT_EQ(board_.names(), vector<string>{});
     EXPECT_EQ(tmp_.names(), vector<string>{});
+    ASSERT_TRUE(door_->send("\x1b"));  // out of the article
     EXPECT_FALSE(door_->send("i"));
     EXPECT_EQ(door_->exitStatus(), 0);
 }
@@ -138,6 +157,7 @@ TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));
         EXPECT_EQ(readFile(saves.file(name)), expectedSavedFile(a)) << name;
+        ASSERT_TRUE(door_->send("\x1b"));  // out of the article
         EXPECT_FALSE(door_->send("i"));
     }
     struct stat st;
@@ -148,7 +168,8 @@ TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
     for (const string& name : {string("../escape.txt"), string(".hidden"), string("a/b")}) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));
-        EXPECT_NE(door_->output().find("cannot open"), string::npos) << name;
+        EXPECT_TRUE(screenHolds(door_->output(), "cannot open " + name)) << name;
+        ASSERT_TRUE(door_->send("\x1b"));  // out of the article
         EXPECT_FALSE(door_->send("i"));
     }
     vector<string> names = saves.names();

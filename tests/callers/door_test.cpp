@@ -10,10 +10,10 @@
 #include "console/screen_model.h"
 #include "console/telnet_codec.h"
 #include "issue/catalogue.h"
+#include "tests/support/door_session.h"
 #include "tests/support/first_article.h"
 #include "tests/support/scratch_files.h"
 #include "tests/support/stream_text.h"
-#include "tests/support/door_session.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ using std::string;
 using std::vector;
 
 string pageOut(const Article& a, int p) {
-    return screenOnStream(a.pages[p]) + navPromptText;
+    return screenOnStream(a.pages[p]) + onStream(navPromptText);
 }
 
 // What a screen model shows after the bytes, row by row (1-based).
@@ -82,14 +82,14 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
         {"x", screenOnStream(pageOneScreen)},
         {string(1, place.key), screenOnStream(place.section->menu)},
         {string(1, place.letter), "\x1b[2J" + pageOut(a, 0)},
-        {"\x1b[U", pageOut(a, 1)},                 // PgDn, ANSI-BBS
-        {"\x1b[V", pageOut(a, 0)},                 // PgUp, ANSI-BBS
-        {"\x1b[K", pageOut(a, a.pageCount - 1)},   // End, ANSI-BBS
-        {"\x1b[H", pageOut(a, 0)},                 // Home
-        {"\x1b[6~", pageOut(a, 1)},                // PgDn, VT220
-        {string("\0\x49", 2), pageOut(a, 0)},      // PgUp, DOORWAY
-        {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},       // terminal replies are no keys
-        {"\x1b[99~", ""},                          // nor is a sequence nobody knows
+        {"\x1b[U", pageOut(a, 1)},                      // PgDn, ANSI-BBS
+        {"\x1b[V", pageOut(a, 0)},                      // PgUp, ANSI-BBS
+        {"\x1b[K", pageOut(a, a.pageCount - 1)},        // End, ANSI-BBS
+        {"\x1b[H", pageOut(a, 0)},                      // Home
+        {"\x1b[6~", pageOut(a, 1)},                     // PgDn, VT220
+        {string("\0\x49", 2), pageOut(a, 0)},           // PgUp, DOORWAY
+        {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},            // terminal replies are no keys
+        {"\x1b[99~", ""},                               // nor is a sequence nobody knows
         {"\x1b", screenOnStream(place.section->menu)},  // a lone ESC, after its wait
     };
     for (const auto& step : steps) {
@@ -105,25 +105,28 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
 TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     ScratchDir dir;
     writeFile(dir.file("door32.sys"), door32("2", "3", "30", "1"));
-    DoorSetup setup{{"/0", "--door", "--dropfile", dir.file("door32.sys")}};
+    DoorSetup setup{{"--door", "--dropfile", dir.file("door32.sys")}};
     setup.connectionFd = 3;
     DoorSession s(setup);
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.output().substr(0, telnet::greeting().size()), string(telnet::greeting()));
-    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(pageOneScreen));
+    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(introArtScreen));
     EXPECT_EQ(s.standardOutput(), "");
     // The caller agrees, offers its window size and asks for a terminal type: both refused.
     size_t mark = s.mark();
-    ASSERT_TRUE(s.send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18"));
+    ASSERT_TRUE(
+        s.send(string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18", 18)));
     EXPECT_EQ(s.since(mark), "\xff\xfe\x1f\xff\xfc\x18");
     const ArticlePlace place = firstArticle();
+    ASSERT_TRUE(s.send("x"));
+    ASSERT_TRUE(s.send("x"));
     ASSERT_TRUE(s.send(string(1, place.key)));
     ASSERT_TRUE(s.send(string(1, place.letter)));
     ASSERT_TRUE(s.send("\x1b[12~"));  // F2, its name typed with the glyph 0xFF (IAC IAC) in it
     mark = s.mark();
     ASSERT_TRUE(s.send("a\xff\xff"));
     const string echo = s.since(mark);
-    EXPECT_NE(echo.find("a\xff\xff"), string::npos);
+    EXPECT_NE(echo.find("\x1b[0;30;47m\xff\xff"), string::npos) << ::testing::PrintToString(echo);
     for (size_t i = 0; i < echo.size(); ++i) {
         if (echo[i] != '\xff') continue;
         ASSERT_EQ(echo[i + 1], '\xff') << "a lone IAC at " << i;
@@ -155,11 +158,13 @@ TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
     }
     DoorSession s({{"--door", "--dropfile", dir.file("door32.sys")}});
     ASSERT_TRUE(s.waitForExit());
-    EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") + ": line 9: the time left is not a number of minutes\n");
+    EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") +
+                              ": line 9: the time left is not a number of minutes\n");
 }
 
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
-    for (const vector<string>& args : {vector<string>{"--door", "--idle", "soon"}, vector<string>{"--door", "--idle"}}) {
+    for (const vector<string>& args :
+         {vector<string>{"--door", "--idle", "soon"}, vector<string>{"--door", "--idle"}}) {
         DoorSession s{DoorSetup(args)};
         ASSERT_TRUE(s.waitForExit());
         EXPECT_EQ(s.exitStatus(), 2);

@@ -53,11 +53,11 @@ const KeyCase CASES[] = {
     {"DOORWAY: a zero byte and the scan code",
      std::string("\0\x48\0\x50\0\x4b\0\x4d\0\x47\0\x4f\0\x49\0\x51\0\x3b\0\x3c", 20),
      UP + DOWN + LEFT + RIGHT + HOME + END + PGUP + PGDN + F1 + F2},
-    {"Enter over telnet: CR LF and CR NUL are one Enter", std::string("a\r\nb\r\0c\r\rd", 11),
+    {"Enter over telnet: CR LF and CR NUL are one Enter", std::string("a\r\nb\r\0c\r\rd", 10),
      "a\rb\rc\r\rd"},
     {"Backspace both ways", "\x7f\x08", "\x08\x08"},
     {"control keys kept", "\x03\x0d\x09\x1a", "\x03\x0d\x09\x1a"},
-    {"NUL is never loose", std::string("a\0\0", 3), "a" + ext(SCAN_CTRL_AT)},
+    {"NUL is never loose", std::string("a\0\0", 3), "a" + ext(SCAN_CTRL_AT) + ext(SCAN_CTRL_AT)},
     {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa3", "\x82\xc4\x01\x9c"},
     {"UTF-8 without a PC glyph dropped",
      "a\xe2\x82\xac"

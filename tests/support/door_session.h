@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,8 +26,8 @@ struct DoorSetup {
     DoorSetup(std::vector<std::string> a = {}, std::string c = {},
               std::vector<std::pair<std::string, std::string>> e = {})
         : args(std::move(a)), cwd(std::move(c)), env(std::move(e)) {}
-    std::vector<std::string> args;  // after the program name
-    std::string cwd;                // where it runs; empty: here
+    std::vector<std::string> args;                         // after the program name
+    std::string cwd;                                       // where it runs; empty: here
     std::vector<std::pair<std::string, std::string>> env;  // set, or unset with an empty value
     int connectionFd = -1;  // -1: the connection on stdin and stdout; else that descriptor
                             // (stdin then /dev/null, stdout a pipe of its own)
@@ -164,7 +165,9 @@ public:
 
 private:
     static int msLeft(std::chrono::steady_clock::time_point deadline) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         return ms < 0 ? 0 : static_cast<int>(ms);
     }
     // False at the end of the connection.
@@ -181,6 +184,14 @@ private:
         }
     }
 
+    // While it has lent the connection to a program of its own (the ZMODEM
+    // sender) its wait is for that program, not for a key.
+    bool hasChild() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+        std::string child;
+        return static_cast<bool>(in >> child);
+    }
+
     bool waitForKeyRead(long before, int timeoutMs = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -190,11 +201,12 @@ private:
                 waitForExit();
                 return false;
             }
-            if (blockedOnKeyRead(pid_) && voluntarySwitches(pid_) > before) {
+            if (blockedOnKeyRead(pid_) && voluntarySwitches(pid_) > before && !hasChild()) {
                 drain();
                 return true;
             }
-            if (msLeft(deadline) == 0) throw std::runtime_error("the program neither waited for a key nor ended");
+            if (msLeft(deadline) == 0)
+                throw std::runtime_error("the program neither waited for a key nor ended");
             pollfd p{fd_, POLLIN, 0};
             ::poll(&p, 1, 1);  // paced on the program's output
         }
