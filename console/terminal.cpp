@@ -97,6 +97,9 @@ void onFatal(int sig) {
     // The other handled signals are blocked while this runs, so a second one
     // cannot interrupt the give-back.
     giveBackFromHandler();
+    // A hang-up is a reader (or caller) gone: the program ends as it does at
+    // the end of its input, with status 0.
+    if (sig == SIGHUP) _exit(0);
     dieBySignal(sig);
 }
 

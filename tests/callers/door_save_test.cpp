@@ -79,6 +79,16 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // ESC out of the article, back at the menu, and I: the reader ends.
+    void leave() {
+        const size_t mark = door_->mark();
+        ASSERT_TRUE(door_->send("\x1b"));
+        ASSERT_EQ(door_->since(mark), screenOnStream(firstArticle().section->menu))
+            << ::testing::PrintToString(door_->since(mark).substr(0, 300));
+        EXPECT_FALSE(door_->send("i"));
+        EXPECT_EQ(door_->exitStatus(), 0);
+    }
+
     bool noSenderLeft() {
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!descendantsRunning(::getpid(), realPath(SZ)).empty()) {
@@ -115,8 +125,7 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + onStream(navPromptText);
     ASSERT_GE(after.size(), page0.size());
     EXPECT_EQ(after.substr(after.size() - page0.size()), page0);
-    ASSERT_TRUE(door_->send("\x1b"));  // out of the article
-    EXPECT_FALSE(door_->send("i"));
+    leave();
     EXPECT_EQ(door_->exitStatus(), 0);
 }
 
@@ -130,8 +139,7 @@ TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     EXPECT_EQ(door_->since(mark), screenOnStream(a.pages[0]) + onStream(navPromptText));
     EXPECT_EQ(board_.names(), vector<string>{});
     EXPECT_EQ(tmp_.names(), vector<string>{});
-    ASSERT_TRUE(door_->send("\x1b"));  // out of the article
-    EXPECT_FALSE(door_->send("i"));
+    leave();
     EXPECT_EQ(door_->exitStatus(), 0);
 }
 
@@ -157,8 +165,7 @@ TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));
         EXPECT_EQ(readFile(saves.file(name)), expectedSavedFile(a)) << name;
-        ASSERT_TRUE(door_->send("\x1b"));  // out of the article
-        EXPECT_FALSE(door_->send("i"));
+        leave();
     }
     struct stat st;
     ASSERT_EQ(::lstat(saves.file("link").c_str(), &st), 0);
@@ -169,8 +176,7 @@ TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));
         EXPECT_TRUE(screenHolds(door_->output(), "cannot open " + name)) << name;
-        ASSERT_TRUE(door_->send("\x1b"));  // out of the article
-        EXPECT_FALSE(door_->send("i"));
+        leave();
     }
     vector<string> names = saves.names();
     std::sort(names.begin(), names.end());

@@ -127,12 +127,17 @@ struct WayOut {
     const char* name;
     const char* keys;  // typed, or
     int signal;        // sent from elsewhere
+    int status;        // as a shell shows it
 };
 
 TEST(DemoWaysOut, TheTerminalIsGivenBackExactly) {
     const WayOut ways[] = {
-        {"quitProgram", "q", 0}, {"return from main", "\r", 0}, {"SIGTERM", "", SIGTERM},
-        {"SIGHUP", "", SIGHUP},  {"SIGINT", "", SIGINT},        {"SIGQUIT", "", SIGQUIT},
+        {"quitProgram", "q", 0, 0},
+        {"return from main", "\r", 0, 0},
+        {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+        {"SIGHUP: the terminal gone, status 0", "", SIGHUP, 0},
+        {"SIGINT", "", SIGINT, 128 + SIGINT},
+        {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT},
     };
     for (const WayOut& way : ways) {
         PtyHarness h;
@@ -145,10 +150,7 @@ TEST(DemoWaysOut, TheTerminalIsGivenBackExactly) {
         else
             h.sendKeys(way.keys);
         ASSERT_TRUE(h.waitForExit()) << way.name;
-        if (way.signal)
-            EXPECT_EQ(h.killedBy(), way.signal) << way.name;
-        else
-            EXPECT_EQ(h.exitCode(), 0) << way.name;
+        EXPECT_EQ(h.exitStatus(), way.status) << way.name;
         EXPECT_EQ(h.terminalModes(), before) << way.name;
         // The last screen stays, the cursor shown where the program left it.
         EXPECT_EQ(h.rowText(1), "╔═══ Console demo ═══╗") << way.name;

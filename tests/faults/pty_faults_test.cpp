@@ -151,8 +151,11 @@ TEST_F(Faults, SignalsEndTheProgramAndGiveTheTerminalBack) {
             for (int r = 1; r <= 25; ++r) rows.push_back(h.rowText(r));
             h.sendSignal(sig);
             ASSERT_TRUE(h.waitForExit(1000));
-            // Ended by the signal, as a shell expects of it (or by a plain exit).
-            EXPECT_TRUE(h.killedBy() == sig || h.exitCode() == 0) << h.exitStatus();
+            // Ended by the signal, as a shell expects of it; a hang-up ends it with status 0.
+            if (sig == SIGHUP)
+                EXPECT_EQ(h.exitCode(), 0) << h.exitStatus();
+            else
+                EXPECT_TRUE(h.killedBy() == sig || h.exitCode() == 0) << h.exitStatus();
             EXPECT_EQ(h.terminalModes(), before);
             EXPECT_TRUE(h.screen().cursorVisible());
             for (int r = 1; r <= 25; ++r)
@@ -174,7 +177,7 @@ TEST_F(Faults, HangUpEndsTheProgramWithinASecond) {
         // Gone, so it spends no time on a terminal nobody reads.
         ASSERT_TRUE(h.waitForExit(1000));
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-        EXPECT_TRUE(h.killedBy() == SIGHUP || h.exitCode() == 0) << h.exitStatus();
+        EXPECT_EQ(h.exitCode(), 0) << h.exitStatus();
     }
 }
 

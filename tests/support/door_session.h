@@ -201,9 +201,12 @@ private:
                 waitForExit();
                 return false;
             }
-            if (blockedOnKeyRead(pid_) && voluntarySwitches(pid_) > before && !hasChild()) {
+            // The same sleep seen on both sides of the look at its system call,
+            // and still the same once its output is all read.
+            const long seen = voluntarySwitches(pid_);
+            if (seen > before && blockedOnKeyRead(pid_) && !hasChild() && voluntarySwitches(pid_) == seen) {
                 drain();
-                return true;
+                if (blockedOnKeyRead(pid_) && voluntarySwitches(pid_) == seen) return true;
             }
             if (msLeft(deadline) == 0)
                 throw std::runtime_error("the program neither waited for a key nor ended");
