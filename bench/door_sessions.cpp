@@ -1,7 +1,8 @@
 // Each caller has a thread of its own here, so no caller's keys wait on
 // another's: a key is typed once its reader blocks for it, and answered when
-// the reader blocks for the next one. The figures are taken while every
-// reader is alive at the end of the tour, before the last key.
+// the reader blocks for the next one. The memory figures are taken while every
+// reader is alive at the end of the tour, before the closing; CPU time is
+// each reader's whole life.
 #include "bench/door_sessions.h"
 
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -82,22 +84,33 @@ bool awaitKeyRead(Session& s, long before, Clock::time_point& lastOutput) {
     }
 }
 
-void drive(Session& s, const std::vector<std::string>& keys, std::barrier<>& atEnd) {
+// The closing begins at the tour's last Q: the figures are taken just before it.
+size_t closingKey(const std::vector<std::string>& keys) {
+    for (size_t i = keys.size(); i-- > 0;)
+        if (keys[i] == "Q") return i;
+    return keys.size();
+}
+
+void drive(Session& s, const std::vector<std::string>& keys, std::barrier<>& atClosing) {
     Clock::time_point last;
     s.ok = awaitKeyRead(s, -1, last);
+    const size_t closing = closingKey(keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (i + 1 == keys.size()) atEnd.arrive_and_wait();  // measured here, all alive
+        if (i == closing) atClosing.arrive_and_wait();  // measured here, every reader alive
         if (!s.ok) continue;
         const std::string bytes = callerKey(keys[i]);
         const long before = voluntarySwitches(s.pid);
         const auto t0 = Clock::now();
         if (::write(s.fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-            s.ok = false;
+            s.ok = i > closing;  // a reader that has ended on its last Q screen is done
             continue;
         }
-        if (i + 1 == keys.size()) break;  // the last key ends the reader
         last = t0;
-        s.ok = awaitKeyRead(s, before, last);
+        const bool waiting = awaitKeyRead(s, before, last);
+        if (!waiting) {
+            s.ok = i >= closing;  // the closing ends the reader
+            continue;
+        }
         // Answered when its last byte came, not when the probe saw the next wait.
         const double ms = std::chrono::duration<double, std::milli>(last - t0).count();
         s.answersMs.push_back(ms);
@@ -106,10 +119,16 @@ void drive(Session& s, const std::vector<std::string>& keys, std::barrier<>& atE
 }
 
 long pssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("Pss:", 0) == 0) return std::atol(line.c_str() + 4);
-    return -1;
+    const std::string path = "/proc/" + std::to_string(pid) + "/smaps_rollup";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) return -1;
+    buffer[n] = '\0';
+    const char* at = std::strstr(buffer, "\nPss:");
+    return at ? std::atol(at + 5) : -1;
 }
 
 }  // namespace
@@ -123,11 +142,11 @@ int doorSessionsReport(const std::string& program, const std::vector<std::string
 
     std::vector<Session> all(static_cast<size_t>(sessions));
     for (Session& s : all) s.pid = startDoor(program, saveDir, s.fd);
-    std::barrier atEnd(sessions + 1);
+    std::barrier atClosing(sessions + 1);
     std::vector<std::thread> threads;
     const auto t0 = Clock::now();
-    for (Session& s : all) threads.emplace_back(drive, std::ref(s), std::cref(tourKeys), std::ref(atEnd));
-    atEnd.arrive_and_wait();
+    for (Session& s : all) threads.emplace_back(drive, std::ref(s), std::cref(tourKeys), std::ref(atClosing));
+    atClosing.arrive_and_wait();
     for (Session& s : all) s.pssKb = pssKb(s.pid);
     for (std::thread& t : threads) t.join();
     const double wallS = std::chrono::duration<double>(Clock::now() - t0).count();

@@ -14,10 +14,15 @@ dpkg-deb -x "$deb" "$work/root"
 
 test -x "$work/root/usr/bin/quillwire"
 test -s "$work/root/usr/share/man/man1/quillwire.1"
+# The examples for offering it to callers.
+for f in inetd.conf quillwire-telnet.socket quillwire-telnet@.service sshd_config.d-quillwire.conf door32-stdio.txt; do
+  test -s "$work/root/usr/share/doc/quillwire/examples/$f"
+done
 # Output goes to a file before it is searched: a grep -q on a pipe stops at its
 # match, the writer dies of SIGPIPE, and pipefail reports that as a failure.
 man -l "$work/root/usr/share/man/man1/quillwire.1" >"$work/manual.txt" 2>/dev/null
 grep -q 'Bare mode' "$work/manual.txt"
+grep -q 'RUNNING IT FOR CALLERS' "$work/manual.txt"
 
 # In bare mode with no keys the reader writes PageOne as a stream and ends with 0.
 "$work/root/usr/bin/quillwire" /0 </dev/null >"$work/pageone.ans"
