@@ -56,6 +56,7 @@ bool setDropFile(Settings& s, const char* value, std::string& why) {
         return false;
     }
     s.dropFile = value;
+    s.door = true;  // a drop file is written for a door
     return true;
 }
 
