@@ -115,17 +115,25 @@ public:
         terminal_.start(client);
     }
 
-    // Waits for the reader to appear, block on its first key read and show rows.
+    // Waits for the reader to appear (below root, or root itself once it has
+    // become the reader), block on its first key read and show rows.
     bool connect(const std::vector<std::string>& expected, int timeoutMs = 20000) {
+        return connectUntil([&](const std::vector<std::string>& rows) { return rows == expected; },
+                            timeoutMs);
+    }
+
+    template <class Shows>
+    bool connectUntil(Shows&& shows, int timeoutMs = 20000) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         const std::string exe = realPath(QW_QUILLWIRE);
         while (reader_ < 0) {
             const std::vector<pid_t> found = descendantsRunning(root_, exe);
+            if (exeOf(root_) == exe) reader_ = root_;
             if (!found.empty()) reader_ = found.front();
             if (Clock::now() > deadline) return false;
             pace();
         }
-        return settle(0, expected, deadline);
+        return settleOn(0, shows, deadline);
     }
 
     // Presses keys, then waits until the reader blocks for the next key and
@@ -135,6 +143,14 @@ public:
         const long before = voluntarySwitches(reader_);
         terminal_.pressKeys(keys);
         return settle(before, expected, Clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+
+    // The same, for a screen that shows what the test looks for.
+    template <class Shows>
+    bool pressUntil(const std::vector<std::string>& keys, Shows&& shows, int timeoutMs = 20000) {
+        const long before = voluntarySwitches(reader_);
+        terminal_.pressKeys(keys);
+        return settleOn(before, shows, Clock::now() + std::chrono::milliseconds(timeoutMs));
     }
 
     pid_t reader() const { return reader_; }
@@ -156,12 +172,18 @@ private:
     static void pace() { ::poll(nullptr, 0, 10); }
 
     bool settle(long before, const std::vector<std::string>& expected, Clock::time_point deadline) {
+        return settleOn(
+            before, [&](const std::vector<std::string>& rows) { return rows == expected; }, deadline);
+    }
+
+    template <class Shows>
+    bool settleOn(long before, Shows&& shows, Clock::time_point deadline) {
         bool blocked = false;
         for (;;) {
             if (!blocked) blocked = blockedOnKeyRead(reader_) && voluntarySwitches(reader_) > before;
             if (blocked) {
                 rows_ = terminal_.rows();
-                if (rows_ == expected) return true;
+                if (shows(rows_)) return true;
             }
             if (Clock::now() > deadline) {
                 if (!blocked) rows_ = terminal_.rows();

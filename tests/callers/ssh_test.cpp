@@ -48,6 +48,8 @@ TEST_F(Ssh, ACallerReadsAnArticleAndHangsUp) {
     REQUIRE_TOOL(SSHD);
     REQUIRE_TOOL(SSH);
     REQUIRE_TOOL(SSH_KEYGEN);
+    // sshd's unprivileged half needs root to set up; CI runs as root.
+    if (::geteuid() != 0 && !std::getenv("CI")) GTEST_SKIP() << "sshd needs root";
     ScratchDir dir;
     const std::string host = dir.file("host_key"), user = dir.file("user_key");
     int status = 0;
