@@ -143,6 +143,23 @@ TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     EXPECT_EQ(door_->exitStatus(), 0);
 }
 
+TEST_F(DoorSave, ACallerWhoseTerminalNeverAnswersIsToldAndReadingGoesOn) {
+    REQUIRE_TOOL(SZ);
+    startSave("notes.txt");
+    const long before = voluntarySwitches(door_->pid());
+    door_->sendOnly("\r");
+    ASSERT_TRUE(door_->waitForOutput(ZRQINIT));
+    // No rz here: the reader gives up on the silent terminal by itself.
+    ASSERT_TRUE(door_->waitForKeyReadAfter(before, 30000));
+    EXPECT_TRUE(screenHolds(door_->output(), "could not send notes.txt"));
+    EXPECT_TRUE(noSenderLeft());
+    EXPECT_EQ(tmp_.names(), vector<string>{});
+    const size_t mark = door_->mark();
+    ASSERT_TRUE(door_->send("k"));
+    EXPECT_EQ(door_->since(mark), screenOnStream(firstArticle().article->pages[0]) + onStream(navPromptText));
+    leave();
+}
+
 TEST_F(DoorSave, AHangUpMidTransferLeavesNoFileAndNoSender) {
     REQUIRE_TOOL(SZ);
     startSave("notes.txt");
