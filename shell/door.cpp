@@ -26,11 +26,11 @@ constexpr int CLOSING_BOX_MS = 2500;
     std::exit(2);
 }
 
+// The box over whatever is on screen, a moment to read it, and the end.
 [[noreturn]] void closeWithBox(const char* text) {
-    setTextColor(0);
     drawDialogBox();
     windowWrite(text);
-    setWindow(1, 1, 80, 25);
+    setWindow(FULL_SCREEN);
     pauseForCaller(CLOSING_BOX_MS);
     quitProgram();
 }
