@@ -196,8 +196,16 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
 }
 
 RelayResult lendConnection(const char* const* argv) {
-    if (!doorKeys || !consoleOwnsProcess()) return RelayResult::failed;
+    if (!consoleOwnsProcess()) return RelayResult::failed;
     flushConsole();
+    if (!doorKeys) {
+        // A reader on a terminal (a telnet or SSH session): the program's bytes
+        // pass over the screen, which is painted afresh afterwards.
+        if (isatty(STDIN_FILENO) != 1) return RelayResult::failed;
+        const RelayResult result = relayProgram(argv, RelaySetup{});
+        redrawConsole();
+        return result;
+    }
     doorKeys->forget();
     RelaySetup relay;
     relay.telnet = telnetState;

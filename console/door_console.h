@@ -20,8 +20,9 @@ struct DoorConsoleSetup {
 void openDoorConsole(const DoorConsoleSetup& setup);
 
 // Lends the connection to a program (argv, looked up on PATH) until it exits:
-// what was written is out first, and keys typed before it are dropped. Only
-// a door console has a caller's connection to lend; elsewhere: failed.
+// what was written is out first, and keys typed before it are dropped. A door
+// console lends the caller's connection, a terminal console its terminal (the
+// screen is painted afresh afterwards); the memory console has none: failed.
 RelayResult lendConnection(const char* const* argv);
 
 // Waits a moment (ms) for the caller to read what is shown; keys typed are

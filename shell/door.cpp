@@ -11,7 +11,6 @@
 #include "console/door_console.h"
 #include "issue/catalogue.h"
 #include "reader/dialog_box.h"
-#include "reader/save_destination.h"
 #include "shell/drop_file.h"
 
 namespace {
@@ -61,9 +60,6 @@ void openDoor(const Settings& settings) {
     setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : DOOR_IDLE_MS;
     setup.idle = onIdle;
     setup.timeUp = onTimeUp;
-    char error[512];
-    if (!settings.saveDir.empty() && !openBoardSaveDir(settings.saveDir.c_str(), error, sizeof error))
-        refuse(error);
     bool ansi = true;
     if (!settings.dropFile.empty()) {
         DropFile drop;
@@ -78,5 +74,4 @@ void openDoor(const Settings& settings) {
         putText(doorNeedsAnsiText);
         quitProgram();
     }
-    useSaveDestination(settings.saveDir.empty() ? saveToCaller() : saveToBoard());
 }

@@ -1,5 +1,5 @@
 // The reader for a caller: what the command line and the board's drop file
-// make of the console, the caller's time and where F2 sends an article.
+// make of the console and the caller's time.
 #pragma once
 
 #include "shell/options.h"

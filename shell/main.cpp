@@ -9,6 +9,7 @@
 #include "shell/door.h"
 #include "shell/options.h"
 #include "shell/page_one.h"
+#include "shell/saves.h"
 
 int main(int argc, char** argv) {
     Settings settings;
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     bareMode = settings.bare;
+    chooseSaveDestination(settings);
     if (settings.door)
         openDoor(settings);
     else

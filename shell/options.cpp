@@ -50,6 +50,11 @@ bool setTelnet(Settings& s, const char*, std::string&) {
     return true;
 }
 
+bool setZmodem(Settings& s, const char*, std::string&) {
+    s.zmodem = true;
+    return true;
+}
+
 bool setDropFile(Settings& s, const char* value, std::string& why) {
     if (*value == '\0') {
         why = "an empty path";
@@ -78,8 +83,12 @@ bool setIdle(Settings& s, const char* value, std::string& why) {
 }
 
 constexpr Option OPTIONS[] = {
-    {"--door", nullptr, setDoor},   {"--dropfile", "PATH", setDropFile}, {"--save-dir", "DIR", setSaveDir},
-    {"--idle", "MINUTES", setIdle}, {"--telnet", nullptr, setTelnet},
+    {"--door", nullptr, setDoor},         // a caller's connection on stdin and stdout
+    {"--dropfile", "PATH", setDropFile},  // the board's DOOR32.SYS or DOOR.SYS
+    {"--save-dir", "DIR", setSaveDir},    // F2 keeps articles in a board's directory
+    {"--idle", "MINUTES", setIdle},       // a door's idle limit
+    {"--telnet", nullptr, setTelnet},     // the connection is a raw telnet socket
+    {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
 };
 
 const Option* findOption(const char* arg) {

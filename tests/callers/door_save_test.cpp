@@ -43,12 +43,15 @@ protected:
 
     // A door at the Writer's Block article with F2 pressed and name typed; the
     // reader's temporary files go to tmp_, its working directory is board_.
-    void startSave(const string& name, vector<std::pair<string, string>> env = {},
-                   vector<string> extra = {}) {
+    void startSave(const string& name, vector<std::pair<string, string>> env = {}, vector<string> extra = {},
+                   bool onTerminal = false) {
         env.push_back({"TMPDIR", tmp_.path()});
         vector<string> args = {"--door"};
+        if (onTerminal) args = {};
         args.insert(args.end(), extra.begin(), extra.end());
-        door_ = std::make_unique<DoorSession>(DoorSetup{args, board_.path(), env});
+        DoorSetup setup{args, board_.path(), env};
+        setup.onTerminal = onTerminal;
+        door_ = std::make_unique<DoorSession>(setup);
         ASSERT_TRUE(door_->started());
         ASSERT_TRUE(door_->send("x"));  // the intro Screens
         ASSERT_TRUE(door_->send("x"));
@@ -140,6 +143,25 @@ TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     EXPECT_EQ(board_.names(), vector<string>{});
     EXPECT_EQ(tmp_.names(), vector<string>{});
     leave();
+    EXPECT_EQ(door_->exitStatus(), 0);
+}
+
+// A telnet or SSH session gives the reader a terminal; with --zmodem its F2
+// sends the article the same way, and the screen is painted afresh after.
+TEST_F(DoorSave, OnATerminalZmodemSendsTheArticleToo) {
+    REQUIRE_TOOL(RZ);
+    REQUIRE_TOOL(SZ);
+    startSave("../notes.txt", {{"TERM", "xterm"}}, {"--zmodem"}, true);
+    const long before = voluntarySwitches(door_->pid());
+    door_->sendOnly("\r");
+    ASSERT_TRUE(door_->waitForOutput(ZRQINIT));
+    ASSERT_TRUE(receive(caller_.path()));
+    ASSERT_TRUE(door_->waitForKeyReadAfter(before));
+    EXPECT_EQ(readFile(caller_.file("notes.txt")), expectedSavedFile(*firstArticle().article));
+    EXPECT_EQ(board_.names(), vector<string>{});
+    EXPECT_EQ(tmp_.names(), vector<string>{});
+    ASSERT_TRUE(door_->send("\x1b"));
+    EXPECT_FALSE(door_->send("i"));
     EXPECT_EQ(door_->exitStatus(), 0);
 }
 

@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,8 @@ struct DoorSetup {
     std::vector<std::string> args;                         // after the program name
     std::string cwd;                                       // where it runs; empty: here
     std::vector<std::pair<std::string, std::string>> env;  // set, or unset with an empty value
+    bool onTerminal =
+        false;              // the connection is a pseudo-terminal of 80x25 instead (a telnet or SSH session)
     int connectionFd = -1;  // -1: the connection on stdin and stdout; else that descriptor
                             // (stdin then /dev/null, stdout a pipe of its own)
 };
@@ -37,11 +41,22 @@ class DoorSession {
 public:
     explicit DoorSession(const DoorSetup& setup) {
         int pair[2], err[2], out[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 || ::pipe2(err, O_CLOEXEC) != 0 ||
-            ::pipe2(out, O_CLOEXEC) != 0)
+        if (setup.onTerminal) {
+            const winsize size{25, 80, 0, 0};
+            if (::openpty(&pair[0], &pair[1], nullptr, nullptr, &size) != 0)
+                throw std::runtime_error("openpty");
+            ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+            ::fcntl(pair[1], F_SETFD, FD_CLOEXEC);
+        } else if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
             throw std::runtime_error("socketpair");
+        }
+        if (::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         pid_ = ::fork();
         if (pid_ == 0) {
+            if (setup.onTerminal) {
+                ::setsid();
+                ::ioctl(pair[1], TIOCSCTTY, 0);
+            }
             if (setup.connectionFd < 0) {
                 ::dup2(pair[1], 0);
                 ::dup2(pair[1], 1);
@@ -104,7 +119,8 @@ public:
     void sendOnly(const std::string& bytes) {
         size_t done = 0;
         while (done < bytes.size()) {
-            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == ENOTSOCK) n = ::write(fd_, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EAGAIN) {
                 pollfd p{fd_, POLLOUT, 0};
                 ::poll(&p, 1, 1000);
@@ -147,7 +163,7 @@ public:
         return true;
     }
 
-    // The caller hangs up.
+    // The caller hangs up (a session's terminal closes).
     void hangUp() {
         ::close(fd_);
         fd_ = -1;
