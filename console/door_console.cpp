@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "console/console.h"
@@ -46,9 +47,12 @@ void writePlain(const char* bytes, size_t count) {
     terminal::writeAll(STDOUT_FILENO, bytes, count);
 }
 
+// Milliseconds from now to t, within what one poll can wait (a caller may
+// have weeks left; the wait is simply taken again).
 int msUntil(Clock::time_point t) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
-    return ms < 0 ? 0 : static_cast<int>(ms);
+    if (ms < 0) return 0;
+    return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
 }
 
 class DoorKeys : public KeySource {
