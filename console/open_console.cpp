@@ -12,6 +12,7 @@
 #include "console/stdin_keys.h"
 #include "console/stream_output.h"
 #include "console/terminal.h"
+#include "console/web_output.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ void atExitFlush() {
     terminal::exiting();
     flushConsole();
     terminal::giveBack();
+}
+
+void flushAtExit() {
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(atExitFlush);
+    }
 }
 
 }  // namespace
@@ -41,9 +50,17 @@ void openConsole() {
     installConsole(std::move(parts));
     std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
     if (inTty || outTty) terminal::take(inTty, outTty);
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(atExitFlush);
-    }
+    flushAtExit();
+}
+
+void openWebConsole() {
+    if (consoleOwnsProcess()) return;
+    ConsoleParts parts;
+    parts.output = makeWebPainter();
+    parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
+    parts.endProgram = endProcess;
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
+    std::signal(SIGPIPE, SIG_IGN);
+    flushAtExit();
 }

@@ -23,11 +23,17 @@ struct SaveFile {
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
     char tempPath[PATH_MAX + 16];
+    // When set, the bytes go there instead of to fd (saveStreamOpenTo).
+    void (*sink)(const char*, size_t) = nullptr;
 };
 
 SaveFile saveFile;
 
 void writeAll(const char* bytes, size_t count) {
+    if (saveFile.sink) {
+        saveFile.sink(bytes, count);
+        return;
+    }
     while (count > 0 && !saveFile.failed) {
         const ssize_t n = ::write(saveFile.fd, bytes, count);
         if (n < 0) {
@@ -140,7 +146,7 @@ bool saveStreamOpenAt(int dirFd, const char* name) {
 }
 
 bool saveStreamIsOpen() {
-    return saveFile.fd >= 0;
+    return saveFile.fd >= 0 || saveFile.sink;
 }
 bool saveStreamOpen(const char* path) {
     startStream(AT_FDCWD);
@@ -176,6 +182,11 @@ void saveStreamWrite(const char* bytes, size_t count) {
 }
 
 bool saveStreamClose() {
+    if (saveFile.sink) {
+        flushBuffer();
+        saveFile.sink = nullptr;
+        return true;
+    }
     if (saveFile.fd < 0) return false;
     flushBuffer();
     if (!saveFile.direct && ::fsync(saveFile.fd) != 0) saveFile.failed = true;
@@ -188,4 +199,11 @@ bool saveStreamClose() {
         saveFile.failed = true;
     if (saveFile.failed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
     return !saveFile.failed;
+}
+
+void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count)) {
+    saveFile.fd = -1;
+    saveFile.failed = false;
+    saveFile.used = 0;
+    saveFile.sink = sink;
 }

@@ -9,6 +9,10 @@
 
 // The path is in the file system's encoding.
 bool saveStreamOpen(const char* path);
+// The same stream handed to sink piece by piece instead of a file, until
+// saveStreamClose: the bytes a file would get, in order; nothing is made on
+// disk.
+void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count));
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();                                 // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();

@@ -1,6 +1,6 @@
 // quillwire: the Quillwire Magazine's December 1994 holiday issue, the whole
 // issue inside the program, read from the keyboard on an 80x25 text screen,
-// locally or by callers of a board (door mode).
+// locally, by a board's callers (door mode) or in a browser.
 #include <cstdio>
 #include <string>
 
@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     }
     bareMode = settings.bare;
     chooseSaveDestination(settings);
-    if (settings.door)
+    if (settings.web)
+        openWebConsole();
+    else if (settings.door)
         openDoor(settings);
     else
         openConsole();

@@ -55,6 +55,11 @@ bool setZmodem(Settings& s, const char*, std::string&) {
     return true;
 }
 
+bool setWeb(Settings& s, const char*, std::string&) {
+    s.web = true;
+    return true;
+}
+
 bool setDropFile(Settings& s, const char* value, std::string& why) {
     if (*value == '\0') {
         why = "an empty path";
@@ -89,6 +94,7 @@ constexpr Option OPTIONS[] = {
     {"--idle", "MINUTES", setIdle},       // a door's idle limit
     {"--telnet", nullptr, setTelnet},     // the connection is a raw telnet socket
     {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
+    {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout
 };
 
 const Option* findOption(const char* arg) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "reader/save_destination.h"
+#include "reader/save_to_page.h"
 
 void chooseSaveDestination(const Settings& settings) {
     if (!settings.saveDir.empty()) {
@@ -13,6 +14,8 @@ void chooseSaveDestination(const Settings& settings) {
             std::exit(2);
         }
         useSaveDestination(saveToBoard());
+    } else if (settings.web) {
+        useSaveDestination(saveToPage());
     } else if (settings.door || settings.zmodem) {
         useSaveDestination(saveToCaller());
     }

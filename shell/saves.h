@@ -1,6 +1,6 @@
 // Where F2 puts an article, as the command line says: a board's save
-// directory, the caller's own machine by ZMODEM (a door, or --zmodem), or a
-// file under the typed name (a local reader).
+// directory, the browser's page (--web), the caller's own machine by ZMODEM (a
+// door, or --zmodem), or a file under the typed name (a local reader).
 #pragma once
 
 #include "shell/options.h"

@@ -4,11 +4,15 @@
 //   qwshot OUT.png [--bare] BURST...
 //     Each BURST is typed when the reader waits for a key; \e is ESC, \0 the
 //     zero byte of an extended key, \xNN any byte (F1 is \0\x3b).
+//   qwshot OUT.txt [--bare] BURST...
+//     The same screen as text (the browser tests compare with it): 25 lines of
+//     its glyphs in UTF-8, then 25 lines of its attributes, two hex digits a cell.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/memory_console.h"
 #include "input/keys.h"
 #include "shell/page_one.h"
@@ -38,6 +42,30 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
+std::string screenText(const Frame& frame) {
+    std::string text;
+    char glyph[4];
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col)
+            text.append(glyph, static_cast<size_t>(appendUtf8(cp437ToUnicode(frame.at(row, col).ch), glyph)));
+        text += '\n';
+    }
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        for (int col = 0; col < SCREEN_COLS; ++col) {
+            text += HEX[frame.at(row, col).attr >> 4];
+            text += HEX[frame.at(row, col).attr & 15];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    const std::string tail = suffix;
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +87,16 @@ int main(int argc, char** argv) {
     try {
         startReader();
     } catch (const ProgramEnded&) {
+    }
+    if (endsWith(out, ".txt")) {
+        std::FILE* file = std::fopen(out.c_str(), "w");
+        const std::string text = screenText(consoleModel().frame());
+        if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
+            std::fclose(file) != 0) {
+            std::perror(out.c_str());
+            return 1;
+        }
+        return 0;
     }
     std::string error = renderPng(consoleModel().frame(), out);
     if (!error.empty()) {

@@ -61,7 +61,7 @@ public:
             ::waitpid(pid_, &status, 0);
         }
         if (keys_ >= 0) ::close(keys_);
-        ::close(screen_);
+        if (screen_ >= 0) ::close(screen_);
     }
 
     StreamSession(const StreamSession&) = delete;
@@ -80,6 +80,18 @@ public:
         return waitForRead(before);
     }
 
+    // The far end goes: its keys end, and the program is waited for; or its
+    // screen is no longer read (the next write fails).
+    void endKeys() {
+        ::close(keys_);
+        keys_ = -1;
+        waitForRead(switches());
+    }
+    void stopReading() {
+        ::close(screen_);
+        screen_ = -1;
+    }
+
     // Everything the program has written so far, and the part since a mark.
     const std::string& output() const { return output_; }
     size_t mark() const { return output_.size(); }
@@ -93,12 +105,14 @@ private:
     // Blocked for a key, with nothing left in the pipe.
     bool blockedOnKeyRead() const {
         int queued = 0;
+        if (keys_ < 0) return false;
         if (::ioctl(keys_, FIONREAD, &queued) != 0 || queued != 0) return false;
         return ::blockedOnKeyRead(pid_);
     }
     long switches() const { return voluntarySwitches(pid_); }
 
     void drain() {
+        if (screen_ < 0) return;
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(screen_, buffer, sizeof buffer);
@@ -114,7 +128,7 @@ private:
             if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
                 running_ = false;
                 pollfd p{screen_, POLLIN, 0};
-                while (::poll(&p, 1, 1000) > 0 && (p.revents & POLLIN)) {
+                while (screen_ >= 0 && ::poll(&p, 1, 1000) > 0 && (p.revents & POLLIN)) {
                     const size_t size = output_.size();
                     drain();
                     if (output_.size() == size) break;

@@ -1,0 +1,43 @@
+#include "console/web_output.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "console/console_parts.h"
+#include "console/painted_output.h"
+#include "console/terminal.h"
+
+namespace {
+
+class WebPainter : public ScreenOutput {
+public:
+    WebPainter() { bytes_.reserve(64 * 1024); }
+
+    void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
+
+    void flush(const ScreenModel& model) override {
+        state_.paint(bytes_, model, ColorStyle::direct24, true);
+        if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
+    }
+
+    void redraw(const ScreenModel& model) override {
+        state_.forget();
+        flush(model);
+    }
+
+private:
+    PaintState state_;
+    std::string bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenOutput> makeWebPainter() {
+    return std::make_unique<WebPainter>();
+}
+
+void sendToPage(const char* bytes, size_t count) {
+    flushConsole();
+    terminal::writeAll(STDOUT_FILENO, bytes, count);
+}

@@ -1,0 +1,81 @@
+#include "reader/save_to_page.h"
+
+#include "console/web_output.h"
+#include "reader/caller_file_name.h"
+#include "reader/save_stream.h"
+
+namespace {
+
+void appendBase64(std::string& out, std::string_view bytes) {
+    static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        const char group[4] = {DIGITS[v >> 18], DIGITS[v >> 12 & 63], DIGITS[v >> 6 & 63], DIGITS[v & 63]};
+        out.append(group, 4);
+    }
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                           (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0u);
+        const char group[4] = {DIGITS[v >> 18], DIGITS[v >> 12 & 63], two ? DIGITS[v >> 6 & 63] : '=', '='};
+        out.append(group, 4);
+    }
+}
+
+// The article on its way: the typed name and the file's bytes so far.
+struct Pending {
+    std::string name;
+    std::string bytes;
+    bool tooLong = false;
+};
+
+Pending pending;
+
+void gather(const char* bytes, size_t count) {
+    if (pending.tooLong || count > PAGE_DOWNLOAD_MAX - pending.bytes.size()) {
+        pending.tooLong = true;
+        return;
+    }
+    pending.bytes.append(bytes, count);
+}
+
+bool openInMemory(const char* name) {
+    pending = Pending{name, {}, false};
+    saveStreamOpenTo(gather);
+    return true;
+}
+
+bool sendWhole() {
+    const bool whole = !pending.tooLong;
+    if (whole) {
+        const std::string sequence = pageDownloadSequence(pending.name.c_str(), pending.bytes);
+        sendToPage(sequence.data(), sequence.size());
+    }
+    pending = Pending{};
+    return whole;
+}
+
+void forget() {
+    pending = Pending{};
+}
+
+}  // namespace
+
+const SaveDestination& saveToPage() {
+    static constexpr SaveDestination page{openInMemory, sendWhole, forget};
+    return page;
+}
+
+std::string pageDownloadSequence(const char* typedName, std::string_view bytes) {
+    char name[256];
+    callerFileName(typedName, name, sizeof name);
+    std::string out = "\x1b]1337;File=name=";
+    appendBase64(out, name);
+    out += ";size=" + std::to_string(bytes.size()) + ";inline=0:";
+    appendBase64(out, bytes);
+    out += '\a';
+    return out;
+}

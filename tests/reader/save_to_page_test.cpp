@@ -1,0 +1,84 @@
+// F2 for a browser's page: the saved file's bytes reach stdout in one OSC 1337
+// File sequence under a harmless name, and nothing is written anywhere else.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/memory_console.h"
+#include "reader/save_stream.h"
+#include "reader/save_to_page.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+using std::string;
+
+TEST(SaveToPage, SequenceCarriesNameAndBytesInBase64) {
+    const struct {
+        const char* typed;
+        string bytes;
+        string sequence;
+    } cases[] = {
+        {"A.TXT", "ab\r\n", "\x1b]1337;File=name=QS5UWFQ=;size=4;inline=0:YWINCg==\a"},
+        {"../../etc/passwd", "abc", "\x1b]1337;File=name=cGFzc3dk;size=3;inline=0:YWJj\a"},
+        {"A\x1b]0;X\aB", "a", "\x1b]1337;File=name=QV0wO1hC;size=1;inline=0:YQ==\a"},  // A]0;XB
+        {"dir/", "", "\x1b]1337;File=name=QVJUSUNMRS5UWFQ=;size=0;inline=0:\a"},       // ARTICLE.TXT
+    };
+    for (const auto& c : cases) EXPECT_EQ(pageDownloadSequence(c.typed, c.bytes), c.sequence) << c.typed;
+}
+
+// stdout as a file for the length of a test.
+class CapturedStdout {
+public:
+    CapturedStdout() : saved_(::dup(STDOUT_FILENO)) {
+        file_ = dir_.file("stdout");
+        std::fflush(stdout);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+    ~CapturedStdout() {
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+    }
+    string text() const { return readFile(file_); }
+
+private:
+    ScratchDir dir_;
+    string file_;
+    int saved_;
+};
+
+TEST(SaveToPage, TheArticleGoesToThePageWhole) {
+    openMemoryConsole({});
+    const SaveDestination& page = saveToPage();
+    ScratchDir cwd;
+    string out;
+    {
+        CapturedStdout captured;
+        ASSERT_TRUE(page.open((cwd.path() + "/NOTES.TXT").c_str()));
+        saveStreamWrite("one\ntwo", 7);
+        ASSERT_TRUE(saveStreamClose());
+        EXPECT_TRUE(page.deliver());
+        out = captured.text();
+    }
+    EXPECT_EQ(out, pageDownloadSequence("NOTES.TXT", "one\r\ntwo"));
+    EXPECT_TRUE(cwd.names().empty());  // nothing on this machine
+
+    {
+        CapturedStdout captured;
+        ASSERT_TRUE(page.open("BIG.TXT"));
+        const string chunk(4096, 'x');
+        for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size())
+            saveStreamWrite(chunk.data(), chunk.size());
+        ASSERT_TRUE(saveStreamClose());
+        EXPECT_FALSE(page.deliver());  // too long: not sent at all
+        out = captured.text();
+    }
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace

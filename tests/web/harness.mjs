@@ -1,0 +1,241 @@
+// What the browser tests stand on: the test folder's packages (npm ci into the
+// build folder), tools/serve-web on a free loopback port, the system's
+// Chromium, the reader's own screens from qwshot, and waits on the page's
+// terminal that end as soon as it shows what is expected.
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const CHROMIUM = '/usr/bin/chromium';
+const WAIT_MS = 15000;
+
+// Why the tests cannot run here, or null. Outside CI a missing tool skips them.
+export function missingTool() {
+  const onPath = (name) =>
+    (process.env.PATH || '').split(':').some((dir) => dir && fs.existsSync(path.join(dir, name)));
+  if (!fs.existsSync(CHROMIUM)) return `${CHROMIUM} (apt-get install chromium)`;
+  for (const tool of ['websocketd', 'npm']) if (!onPath(tool)) return `${tool} (apt-get install ${tool})`;
+  return null;
+}
+
+// puppeteer-core from tests/web/package-lock.json, installed under the build
+// folder; again only when the lock file changes.
+export function loadPuppeteer(buildDir) {
+  const dir = path.join(buildDir, 'web-test');
+  const lock = path.join(SOURCE_DIR, 'tests', 'web', 'package-lock.json');
+  const installedLock = path.join(dir, 'package-lock.json');
+  const same = fs.existsSync(installedLock) && fs.readFileSync(installedLock).equals(fs.readFileSync(lock));
+  if (!same || !fs.existsSync(path.join(dir, 'node_modules', 'puppeteer-core'))) {
+    fs.mkdirSync(dir, { recursive: true });
+    fs.copyFileSync(path.join(SOURCE_DIR, 'tests', 'web', 'package.json'), path.join(dir, 'package.json'));
+    fs.copyFileSync(lock, installedLock);
+    execFileSync('npm', ['ci', '--ignore-scripts', '--no-audit', '--no-fund', '--loglevel=error'], {
+      cwd: dir,
+      stdio: ['ignore', 'inherit', 'inherit'],
+    });
+  }
+  return createRequire(path.join(dir, 'package.json'))('puppeteer-core');
+}
+
+export function scratchDir(what) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `qw-web-${what}-`));
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(what, check, ms = WAIT_MS) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));  // a poll of the server's or system's state
+  }
+}
+
+// tools/serve-web on a free port, run from an empty folder of its own (where
+// a file written by a reader would show).
+export async function startServer(buildDir, readers) {
+  const port = await freePort();
+  const cwd = scratchDir('server');
+  const child = spawn(path.join(SOURCE_DIR, 'tools', 'serve-web'), [String(port)], {
+    cwd,
+    env: { ...process.env, QW_BUILD: buildDir, QW_READERS: String(readers) },
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  let exited = false;
+  child.once('exit', () => (exited = true));
+  const url = `http://127.0.0.1:${port}/`;
+  await until('the server to answer', async () => {
+    if (exited) throw new Error('tools/serve-web ended before it served');
+    try {
+      return (await fetch(url)).ok;
+    } catch {
+      return false;
+    }
+  }, 120000);  // the first start runs npm ci
+  return {
+    url,
+    cwd,
+    pid: child.pid,
+    // The readers running under it now, by process id.
+    readers() {
+      return fs
+        .readdirSync('/proc')
+        .filter((entry) => /^\d+$/.test(entry))
+        .filter((entry) => {
+          try {
+            const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            return stat.includes('(quillwire)') && Number(fields[1]) === child.pid && fields[0] !== 'Z';
+          } catch {
+            return false;
+          }
+        })
+        .map(Number);
+    },
+    untilReaders(count) {
+      return until(`${count} readers under the server`, () => this.readers().length === count);
+    },
+    stop() {
+      if (!exited) child.kill('SIGTERM');
+      return until('the server to end', () => exited);
+    },
+  };
+}
+
+export async function launchBrowser(puppeteer) {
+  const profile = scratchDir('profile');
+  const args = [
+    '--headless',
+    '--disable-gpu',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args,
+    protocolTimeout: 120000,
+  });
+  browser.process().once('exit', () => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 3 }));
+  return browser;
+}
+
+// The screen the reader waits on after these key bursts (DOS key bytes, as
+// qwshot takes them): rows of text and rows of attribute bytes.
+// An F2 among them saves under the typed name, from cwd (by default a folder
+// made for the purpose and removed with what it holds).
+export function readerScreen(buildDir, bursts, cwd) {
+  const dir = scratchDir('screen');
+  const out = path.join(dir, 'screen.txt');
+  const inside = path.join(dir, 'inside');
+  fs.mkdirSync(inside);
+  execFileSync(path.join(buildDir, 'tools', 'qwshot'), [out, ...bursts], { cwd: cwd || inside });
+  const lines = fs.readFileSync(out, 'utf8').split('\n');
+  fs.rmSync(dir, { recursive: true, force: true });
+  return {
+    rows: lines.slice(0, 25),
+    attrs: lines.slice(25, 50).map((line) => Array.from({ length: 80 }, (_, i) => parseInt(line.substr(i * 2, 2), 16))),
+  };
+}
+
+// The PC palette from its one home, console/pc_colors.h.
+export function pcPalette() {
+  const header = fs.readFileSync(path.join(SOURCE_DIR, 'console', 'pc_colors.h'), 'utf8');
+  const body = header.match(/PC_PALETTE\[16\]\s*=\s*\{([^}]*)\}/)[1];
+  return body.match(/0x[0-9A-Fa-f]{6}/g).map(Number);
+}
+
+// What the page's terminal holds: each row's text, and each cell's colours.
+export function pageScreen(page) {
+  return page.evaluate(() => {
+    const term = window.quillwireTerminal;
+    const buffer = term.buffer.active;
+    const rows = [];
+    const cells = [];
+    for (let y = 0; y < term.rows; ++y) {
+      const line = buffer.getLine(y);
+      rows.push(line ? line.translateToString(false, 0, term.cols) : '');
+      const row = [];
+      for (let x = 0; x < term.cols; ++x) {
+        const cell = line?.getCell(x);
+        row.push({
+          fg: cell?.isFgRGB() ? cell.getFgColor() : -1,
+          bg: cell?.isBgRGB() ? cell.getBgColor() : -1,
+        });
+      }
+      cells.push(row);
+    }
+    return { rows, cells };
+  });
+}
+
+// Waits until the page's terminal shows these rows; on timeout the error
+// shows the rows that differ.
+export async function untilScreen(page, rows, what) {
+  try {
+    await page.waitForFunction(
+      (want) => {
+        const term = window.quillwireTerminal;
+        if (!term) return false;
+        const buffer = term.buffer.active;
+        return want.every((row, y) => buffer.getLine(y)?.translateToString(false, 0, term.cols) === row);
+      },
+      { timeout: WAIT_MS, polling: 50 },  // not 'raf': a page in the background draws no frames
+      rows,
+    );
+  } catch (error) {
+    const got = (await pageScreen(page).catch(() => ({ rows: [] }))).rows;
+    const diff = rows
+      .map((row, y) => (got[y] === row ? null : `row ${y + 1}\n  want |${row}|\n  got  |${got[y]}|`))
+      .filter(Boolean)
+      .join('\n');
+    throw new Error(`${what}: the page never showed the reader's screen\n${diff}\n(${error.message})`);
+  }
+}
+
+export function untilNotice(page, text) {
+  return page.waitForFunction(
+    (want) => !document.getElementById('notice').hidden && document.getElementById('notice-text').textContent === want,
+    { timeout: WAIT_MS },
+    text,
+  );
+}
+
+// A page of the magazine, closed after use(page) however that ends.
+export async function withMagazine(browser, url, use) {
+  const page = await openMagazine(browser, url);
+  try {
+    return await use(page);
+  } finally {
+    await page.close();
+  }
+}
+
+export async function openMagazine(browser, url, viewport = { width: 1024, height: 720 }) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
+  await page.setViewport(viewport);
+  await page.goto(url);
+  await page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS });
+  return page;
+}
