@@ -48,6 +48,7 @@ TEST_F(Ssh, ACallerReadsAnArticleAndHangsUp) {
     REQUIRE_TOOL(SSHD);
     REQUIRE_TOOL(SSH);
     REQUIRE_TOOL(SSH_KEYGEN);
+    REQUIRE_TOOL("/usr/bin/tmux");
     // sshd's unprivileged half needs root to set up; CI runs as root.
     if (::geteuid() != 0 && !std::getenv("CI")) GTEST_SKIP() << "sshd needs root";
     ScratchDir dir;

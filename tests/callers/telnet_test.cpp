@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* TELNETD = "/usr/sbin/telnetd";
 constexpr const char* TELNET = "/usr/bin/telnet";
+constexpr const char* TMUX = "/usr/bin/tmux";
 
 // The longest run of plain ASCII text on a page, escape sequences left out.
 std::string asciiLine(const char* page) {
@@ -41,6 +42,7 @@ protected:
 TEST_F(Telnet, ACallerReadsTheWholeIssueAndHangsUp) {
     REQUIRE_TOOL(TELNETD);
     REQUIRE_TOOL(TELNET);
+    REQUIRE_TOOL(TMUX);
     OneShotInetd inetd({TELNETD, "-h", "-E", QW_QUILLWIRE});
     RemoteCaller caller({TELNET, "127.0.0.1", std::to_string(inetd.port())}, inetd.pid());
     ScreenModel model;
@@ -63,6 +65,7 @@ TEST_F(Telnet, ACallerReadsTheWholeIssueAndHangsUp) {
 // editing), so each key arrives as typed and the pages follow it.
 TEST_F(Telnet, TheTelnetClientOnARawSocketDoor) {
     REQUIRE_TOOL(TELNET);
+    REQUIRE_TOOL(TMUX);
     OneShotInetd inetd({QW_QUILLWIRE, "--telnet"});
     RemoteCaller caller({TELNET, "127.0.0.1", std::to_string(inetd.port())}, inetd.pid());
     // The screen comes in code page 437; its ASCII text is what this terminal shows alike.
