@@ -10,6 +10,15 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/quillwire_*.deb)
 test "$(dpkg-deb --field "$deb" Package)" = quillwire
+# The C++ runtime is linked in: the package needs the C library alone.
+depends=$(dpkg-deb --field "$deb" Depends)
+case "$depends" in
+  libc6*) ;;
+  *) echo "Depends: $depends" >&2; exit 1 ;;
+esac
+case "$depends" in
+  *libstdc++* | *libgcc*) echo "Depends names the C++ runtime: $depends" >&2; exit 1 ;;
+esac
 dpkg-deb -x "$deb" "$work/root"
 
 test -x "$work/root/usr/bin/quillwire"
