@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a scratch root, and starts the
 # program from there: the package holds the reader and its manual page, and runs.
-#   package_test.sh BUILD_DIR
+#   package_test.sh BUILD_DIR [linked|shared]   (how the C++ runtime is linked)
 set -euo pipefail
 build=$1
+runtime=${2:-linked}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/quillwire_*.deb)
 test "$(dpkg-deb --field "$deb" Package)" = quillwire
-# The C++ runtime is linked in: the package needs the C library alone.
+# The dependencies are declared; with the C++ runtime linked in, the package
+# needs the C library alone.
 depends=$(dpkg-deb --field "$deb" Depends)
 case "$depends" in
-  libc6*) ;;
-  *) echo "Depends: $depends" >&2; exit 1 ;;
+  *libc6*) ;;
+  *) echo "Depends lacks the C library: $depends" >&2; exit 1 ;;
 esac
-case "$depends" in
-  *libstdc++* | *libgcc*) echo "Depends names the C++ runtime: $depends" >&2; exit 1 ;;
-esac
+if [ "$runtime" = linked ]; then
+  case "$depends" in
+    *libstdc++* | *libgcc*) echo "Depends names the C++ runtime: $depends" >&2; exit 1 ;;
+  esac
+fi
 dpkg-deb -x "$deb" "$work/root"
 
 test -x "$work/root/usr/bin/quillwire"
