@@ -4,9 +4,9 @@
 
 #include "console/terminal.h"
 
-void PaintState::paint(std::string& bytes, const ScreenModel& model, ColorStyle style, bool wholeTerminal) {
+void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options) {
     const Frame& next = model.frame();
-    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, style, wholeTerminal);
+    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options);
     if (model.bellCount() != bellsSent_) {
         bellsSent_ = model.bellCount();
         bytes += '\a';
@@ -22,7 +22,9 @@ constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
 
 class TerminalPainter : public ScreenOutput {
 public:
-    explicit TerminalPainter(ColorStyle style) : style_(style) { bytes_.reserve(PAINT_BUFFER_RESERVE); }
+    explicit TerminalPainter(const PaintOptions& options) : options_(options) {
+        bytes_.reserve(PAINT_BUFFER_RESERVE);
+    }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
@@ -41,7 +43,8 @@ public:
             return;
         }
         noticeShown_ = false;
-        state_.paint(bytes_, model, style_, known && rows == SCREEN_ROWS && cols == SCREEN_COLS);
+        options_.wholeTerminal = known && rows == SCREEN_ROWS && cols == SCREEN_COLS;
+        state_.paint(bytes_, model, options_);
         const Frame& next = model.frame();
         terminal::setExitCursor(next.cursorRow, next.cursorCol);
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
@@ -54,7 +57,7 @@ public:
     }
 
 private:
-    ColorStyle style_;
+    PaintOptions options_;
     PaintState state_;
     std::string bytes_;  // kept: painting needs no free store once it has grown
     bool noticeShown_ = false;
@@ -63,6 +66,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScreenOutput> makeTerminalPainter(ColorStyle style) {
-    return std::make_unique<TerminalPainter>(style);
+std::unique_ptr<ScreenOutput> makeTerminalPainter(const PaintOptions& options) {
+    return std::make_unique<TerminalPainter>(options);
 }

@@ -7,11 +7,26 @@
 #include "console/cp437.h"
 #include "console/sequences.h"
 
+ColorStyle colorStyleFor(const char* colorterm) {
+    if (colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0))
+        return ColorStyle::direct24;
+    return ColorStyle::basic16;
+}
+
 namespace {
 
 // A cursor move shorter than this many cells along a row is done by painting
-// the cells in between again, when they share the current colours.
+// the cells in between again, when they share the current colours and that
+// is no longer than the move.
 constexpr int MAX_REPAINT_GAP = 4;
+// A blank run inside a row is erased rather than painted once this many of
+// its cells would otherwise be painted: the cursor has to be moved past it
+// afterwards.
+constexpr int MIN_ERASED_RUN = 10;
+// Erasing the canvas row by row, in cells painted instead.
+constexpr int ROW_ERASES_COST = 200;
+
+// ---- the glyph ----
 
 // The UTF-8 of every code-page-437 glyph, made once.
 struct GlyphTable {
@@ -28,172 +43,307 @@ const GlyphTable& glyphTable() {
     return table;
 }
 
-inline void appendGlyph(Out& out, const GlyphTable& glyphs, uint8_t ch) {
-    out.putGlyph(glyphs.bytes[ch], glyphs.length[ch]);
+int digitCount(int n) {
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
 }
 
-}  // namespace
-
-ColorStyle colorStyleFor(const char* colorterm) {
-    if (colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0))
-        return ColorStyle::direct24;
-    return ColorStyle::basic16;
+// A blank the terminal can erase to: an erase cannot blink.
+bool erasable(const Cell& cell) {
+    return cell.ch == ' ' && !(cell.attr & 0x80);
 }
 
-namespace {
-
-// A run of blank cells is erased rather than painted (ECH, which fills with
-// the current background and never passes the 80 columns, whatever the
-// terminal's width) once this many of its cells would otherwise be painted:
-// fewer where the run ends the row, as no cursor move past it follows.
-constexpr int MIN_ERASED_TAIL = 4;
-constexpr int MIN_ERASED_RUN = 10;
-// Erasing the canvas row by row, in cells painted instead.
-constexpr int ROW_ERASES_COST = 200;
-
-void appendErase(Out& out, int count) {
-    out.put("\x1b[");
-    appendNumber(out, count);
-    out.put('X');
-}
-
-// Appends the bytes that take a terminal showing `shown` to showing next;
-// attr is the terminal's colours (-1: not known). shown == nullptr: the
-// terminal shows `blank` everywhere if canvasBlank, else nothing known, and
-// each row is first erased in `blank`'s colours, or painted whole where that
-// does not pay.
-void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& next, const Cell& blank,
-                int attr, ColorStyle style) {
-    const GlyphTable& glyphs = glyphTable();
-    // Where the terminal's cursor stands (-1: not known, e.g. after the last
-    // column, where terminals differ).
-    int row = -1, col = -1;
-    auto moveTo = [&](int r, int c) {
-        if (r == row && c == col) return;
-        bool repaint = r == row && col >= 0 && c > col && c - col <= MAX_REPAINT_GAP;
-        for (int k = col; repaint && k < c; ++k) repaint = next.at(r, k).attr == attr;
-        if (repaint) {
-            for (int k = col; k < c; ++k) appendGlyph(out, glyphs, next.at(r, k).ch);
-        } else if (r == row && col >= 0 && c > col) {
-            out.put("\x1b[");
-            appendNumber(out, c - col);
-            out.put('C');
-        } else if (r == row + 1 && row >= 0 && col >= 0 && c == 0) {
-            out.put("\x1b[E");  // the start of the next row
-        } else {
-            appendMove(out, r, c);
-        }
-        row = r;
-        col = c;
-    };
-    auto setAttr = [&](uint8_t a) {
-        if (a == attr) return;
-        appendSgr(out, attr, a, style);
-        attr = a;
-    };
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
-        // Without a known screen: the row erased, then what is not blank.
-        bool erased = canvasBlank;
-        if (!shown && !canvasBlank) {
-            int blanks = 0;
-            for (int c = 0; c < SCREEN_COLS; ++c) blanks += next.at(r, c) == blank;
-            if (blanks >= MIN_ERASED_TAIL) {
-                moveTo(r, 0);
-                setAttr(blank.attr);
-                appendErase(out, SCREEN_COLS);
-                erased = true;
-            }
-        }
-        auto same = [&](int c) {
-            return shown ? next.at(r, c) == shown->at(r, c) : erased && next.at(r, c) == blank;
-        };
-        int checkedTo = 0;  // runs that start before this column were not worth erasing
-        for (int c = 0; c < SCREEN_COLS; ++c) {
-            const Cell& cell = next.at(r, c);
-            if (same(c)) continue;
-            int run = 0;
-            if (c >= checkedTo && cell.ch == ' ' && !(cell.attr & 0x80)) {
-                int changed = 0;
-                while (c + run < SCREEN_COLS && next.at(r, c + run) == cell) changed += !same(c + run++);
-                checkedTo = c + run;
-                if (changed < (c + run == SCREEN_COLS ? MIN_ERASED_TAIL : MIN_ERASED_RUN)) run = 0;
-            }
-            if (r != row || c != col) moveTo(r, c);
-            if (cell.attr != attr) setAttr(cell.attr);
-            if (run > 0) {
-                appendErase(out, run);  // the cursor stays
-                c += run - 1;
-                continue;
-            }
-            appendGlyph(out, glyphs, cell.ch);
-            col = c + 1;
-            if (col == SCREEN_COLS) row = col = -1;
-        }
-    }
-    appendMove(out, next.cursorRow, next.cursorCol);
-    out.put("\x1b[?25h");
-}
-
-// The blank most of next's blank cells are, how many cells are not that
-// blank, and how many differ from previous (if given).
-struct Census {
-    Cell blank;
-    int notBlank = 0;
-    int changed = 0;
+// The terminal as the painter leaves it, byte by byte: its cursor and colours.
+struct Pen {
+    Out& out;
+    const GlyphTable& glyphs;
+    const PaintOptions& options;
+    int row = -1, col = -1;  // -1: not known, e.g. after the last column, where terminals differ
+    int attr = -1;           // -1: not known
 };
 
-Census census(const Frame* previous, const Frame& next) {
+void putGlyph(Pen& p, uint8_t ch) {
+    p.out.putGlyph(p.glyphs.bytes[ch], p.glyphs.length[ch]);
+    if (++p.col == SCREEN_COLS) p.row = p.col = -1;
+}
+
+// The glyph and then REP for the rest of count.
+void putRepeated(Pen& p, uint8_t ch, int count) {
+    p.out.putGlyph(p.glyphs.bytes[ch], p.glyphs.length[ch]);
+    p.out.put("\x1b[");
+    if (count > 2) appendNumber(p.out, count - 1);
+    p.out.put('b');
+    p.col += count;
+    if (p.col == SCREEN_COLS) p.row = p.col = -1;
+}
+
+// ---- the colour ----
+
+void setColors(Pen& p, uint8_t attr) {
+    if (attr == p.attr) return;
+    appendSgr(p.out, p.attr, attr, p.options.style);
+    p.attr = attr;
+}
+
+// ---- the cursor ----
+
+// Bytes of a CSI with one count that may be left out when it is 1.
+int countedCost(int n) {
+    return n == 1 ? 3 : 3 + digitCount(n);
+}
+
+int absoluteMoveCost(int r, int c) {
+    if (r == 0 && c == 0) return 3;                    // CSI H
+    if (c == 0) return 3 + digitCount(r + 1);          // CSI r H
+    if (r == 0) return 4 + digitCount(c + 1);          // CSI ; c H
+    return 4 + digitCount(r + 1) + digitCount(c + 1);  // CSI r ; c H
+}
+
+void moveAbsolute(Pen& p, int r, int c) {
+    p.out.put("\x1b[");
+    if (r > 0) appendNumber(p.out, r + 1);
+    if (c > 0) {
+        p.out.put(';');
+        appendNumber(p.out, c + 1);
+    }
+    p.out.put('H');
+}
+
+void putCounted(Pen& p, int n, char final) {
+    p.out.put("\x1b[");
+    if (n != 1) appendNumber(p.out, n);
+    p.out.put(final);
+}
+
+// Bytes of painting row's cells [from, to) again in the current colours, or
+// -1 where that cannot be done or is not short.
+int repaintCost(const Pen& p, const Cell* row, int from, int to) {
+    if (to - from > MAX_REPAINT_GAP) return -1;
+    int bytes = 0;
+    for (int k = from; k < to; ++k) {
+        if (row[k].attr != p.attr) return -1;
+        bytes += p.glyphs.length[row[k].ch];
+    }
+    return bytes;
+}
+
+// From column `from` of the cursor's row to column c of it, rightwards.
+int rightCost(const Pen& p, const Cell* row, int from, int c) {
+    if (c == from) return 0;
+    const int repaint = repaintCost(p, row, from, c);
+    const int forward = countedCost(c - from);
+    return repaint >= 0 && repaint <= forward ? repaint : forward;
+}
+
+void moveRight(Pen& p, const Cell* row, int from, int c) {
+    if (c == from) return;
+    const int repaint = repaintCost(p, row, from, c);
+    if (repaint >= 0 && repaint <= countedCost(c - from)) {
+        for (int k = from; k < c; ++k) p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
+    } else {
+        putCounted(p, c - from, 'C');  // CUF
+    }
+}
+
+// The cursor to (r, c) by the fewest bytes; row holds next's cells of row r,
+// which a short move rightwards may paint again.
+void moveTo(Pen& p, const Cell* row, int r, int c) {
+    if (p.row == r && p.col == c) return;
+    const int absolute = absoluteMoveCost(r, c);
+    if (p.row == r && p.col >= 0 && c > p.col && rightCost(p, row, p.col, c) <= absolute) {
+        moveRight(p, row, p.col, c);
+    } else if (p.row >= 0 && r > p.row && countedCost(r - p.row) + rightCost(p, row, 0, c) < absolute) {
+        putCounted(p, r - p.row, 'E');  // CNL: the start of a row below
+        p.col = 0;
+        moveRight(p, row, 0, c);
+    } else {
+        moveAbsolute(p, r, c);
+    }
+    p.row = r;
+    p.col = c;
+}
+
+// ---- the erase ----
+
+// Bytes of erasing from column c to the row's end.
+int tailEraseCost(const Pen& p, int c) {
+    return p.options.wholeTerminal ? 3 : 3 + digitCount(SCREEN_COLS - c);
+}
+
+// The cursor stays; the terminal fills the cells with the current colours.
+void eraseCells(Pen& p, int c, int count) {
+    if (c + count == SCREEN_COLS && p.options.wholeTerminal) {
+        p.out.put("\x1b[K");  // EL: to the end of the row, which is the canvas's
+        return;
+    }
+    p.out.put("\x1b[");
+    appendNumber(p.out, count);
+    p.out.put('X');  // ECH: never past the row's end, whatever the terminal's width
+}
+
+// ---- the row walk ----
+
+// Paints row r of next (cells) over what the terminal shows there (shown;
+// nullptr: not known, every cell painted). Runs of one cell are walked
+// whole: a blank run may be erased, another repeated.
+void paintRow(Pen& p, int r, const Cell* cells, const Cell* shown) {
+    int c = 0;
+    while (c < SCREEN_COLS) {
+        if (shown && cells[c] == shown[c]) {
+            ++c;
+            continue;
+        }
+        const Cell cell = cells[c];
+        int end = c + 1, changed = 1;
+        while (end < SCREEN_COLS && cells[end] == cell) {
+            changed += !(shown && cells[end] == shown[end]);
+            ++end;
+        }
+        if (erasable(cell)) {
+            const bool tail = end == SCREEN_COLS;
+            if (tail ? changed >= tailEraseCost(p, c) : changed >= MIN_ERASED_RUN) {
+                moveTo(p, cells, r, c);
+                setColors(p, cell.attr);
+                eraseCells(p, c, end - c);
+                c = end;
+                continue;
+            }
+        } else if (p.options.repeat && end - c > 1) {
+            const int glyph = p.glyphs.length[cell.ch];
+            if (glyph + countedCost(end - c - 1) < changed * glyph) {
+                moveTo(p, cells, r, c);
+                setColors(p, cell.attr);
+                putRepeated(p, cell.ch, end - c);
+                c = end;
+                continue;
+            }
+        }
+        for (; c < end; ++c) {
+            if (shown && cells[c] == shown[c]) continue;
+            moveTo(p, cells, r, c);
+            setColors(p, cell.attr);
+            putGlyph(p, cell.ch);
+        }
+    }
+}
+
+// ---- the choice of way ----
+
+const Cell* rowOf(const Frame& f, int r) {
+    return &f.cells[static_cast<size_t>(r * SCREEN_COLS)];
+}
+
+bool rowsEqual(const Frame& a, const Frame& b, int r) {
+    return std::memcmp(rowOf(a, r), rowOf(b, r), SCREEN_COLS * sizeof(Cell)) == 0;
+}
+
+int changedCells(const Cell* a, const Cell* b) {
+    int n = 0;
+    for (int c = 0; c < SCREEN_COLS; ++c) n += !(a[c] == b[c]);
+    return n;
+}
+
+int cellsNot(const Frame& f, Cell blank) {
+    int n = 0;
+    for (const Cell& cell : f.cells) n += !(cell == blank);
+    return n;
+}
+
+// The blank most of the frame's blank cells are (an erase cannot blink).
+Cell commonestBlank(const Frame& f) {
     int count[256] = {};
-    Census c;
-    for (const Cell& cell : next.cells)
+    for (const Cell& cell : f.cells)
         if (cell.ch == ' ') ++count[cell.attr];
-    if (previous)
-        for (size_t i = 0; i < next.cells.size(); ++i) c.changed += !(next.cells[i] == previous->cells[i]);
     int best = 0x07;
-    for (int a = 0; a < 0x80; ++a)  // no blinking blank: an erase cannot blink
+    for (int a = 0; a < 0x80; ++a)
         if (count[a] > count[best]) best = a;
-    c.blank = Cell{' ', static_cast<uint8_t>(best)};
-    c.notBlank = static_cast<int>(next.cells.size()) - count[best];
-    return c;
+    return Cell{' ', static_cast<uint8_t>(best)};
+}
+
+// A blank to erase the canvas to when most of it changes, chosen cheaply:
+// the bottom right cell's, whose colours a cleared screen keeps there.
+Cell likelyBlank(const Frame& f) {
+    const Cell corner = f.at(SCREEN_ROWS - 1, SCREEN_COLS - 1);
+    return erasable(corner) ? corner : Cell{};
+}
+
+void paintRows(Pen& p, const Frame& next, const Frame& shown, RowMask rows) {
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (rows & (RowMask{1} << r)) paintRow(p, r, rowOf(next, r), rowOf(shown, r));
+}
+
+void placeCursor(Pen& p, const Frame& next) {
+    moveTo(p, rowOf(next, next.cursorRow), next.cursorRow, next.cursorCol);
+}
+
+// The canvas erased in blank and painted afresh; the cursor is hidden meanwhile.
+void paintAfresh(Pen& p, const Frame& next, const Cell& blank, bool terminalKnown) {
+    p.out.put("\x1b[?25l");
+    Cell erased[SCREEN_COLS];
+    for (Cell& cell : erased) cell = blank;
+    if (p.options.wholeTerminal) {
+        setColors(p, blank.attr);
+        p.out.put("\x1b[2J");
+        for (int r = 0; r < SCREEN_ROWS; ++r) paintRow(p, r, rowOf(next, r), erased);
+    } else {
+        // A terminal larger than the canvas keeps its own colours around it:
+        // the canvas is erased row by row, within its 80 columns.
+        if (!terminalKnown) p.out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
+        for (int r = 0; r < SCREEN_ROWS; ++r) {
+            const Cell* cells = rowOf(next, r);
+            int blanks = 0;
+            for (int c = 0; c < SCREEN_COLS; ++c) blanks += cells[c] == blank;
+            const bool erase = blanks >= tailEraseCost(p, 0);
+            if (erase) {
+                moveTo(p, cells, r, 0);
+                setColors(p, blank.attr);
+                eraseCells(p, 0, SCREEN_COLS);
+            }
+            paintRow(p, r, cells, erase ? erased : nullptr);
+        }
+    }
+    placeCursor(p, next);
+    p.out.put("\x1b[?25h");
 }
 
 }  // namespace
 
-void paintFrameInto(std::string& target, const Frame* previous, const Frame& next, ColorStyle style,
-                    bool wholeTerminal) {
+void paintFrameInto(std::string& target, const Frame* previous, const Frame& next,
+                    const PaintOptions& options, RowMask rowsChanged) {
     target.clear();
-    // Two ways: the cells that changed, or the canvas erased in the
-    // commonest blank and then the cells that are not that blank. A terminal
-    // larger than the canvas keeps its own colours around it: there the
-    // canvas is erased row by row, within its 80 columns.
-    const Census counted = census(previous, next);
-    if (previous && counted.changed == 0 && previous->cursorRow == next.cursorRow &&
-        previous->cursorCol == next.cursorCol)
-        return;
-    const Cell& blank = counted.blank;
     Out out(target);
-    out.put("\x1b[?25l");
-    if (previous) {
-        // The way with fewer cells to paint; erasing the canvas row by row
-        // costs about as much as painting two hundred more.
-        if (counted.changed <= counted.notBlank + (wholeTerminal ? 0 : ROW_ERASES_COST)) {
-            paintCells(out, previous, false, next, blank, -1, style);
+    Pen p{out, glyphTable(), options};
+    if (!previous) {
+        paintAfresh(p, next, commonestBlank(next), false);
+        return;
+    }
+    RowMask rows = 0;
+    int changed = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (!(rowsChanged & (RowMask{1} << r)) || rowsEqual(*previous, next, r)) continue;
+        rows |= RowMask{1} << r;
+        changed += changedCells(rowOf(*previous, r), rowOf(next, r));
+    }
+    if (rows == 0 && previous->cursorRow == next.cursorRow && previous->cursorCol == next.cursorCol) return;
+    // Erasing the canvas pays where fewer cells than changed are not its
+    // blank; row by row, it costs about as much as painting two hundred more.
+    const int afreshCost = options.wholeTerminal ? 0 : ROW_ERASES_COST;
+    if (changed > afreshCost) {
+        const Cell blank = likelyBlank(next);
+        if (changed > cellsNot(next, blank) + afreshCost) {
+            paintAfresh(p, next, blank, true);
             return;
         }
     }
-    if (wholeTerminal) {
-        appendSgr(out, -1, blank.attr, style);
-        out.put("\x1b[2J");
-        paintCells(out, nullptr, true, next, blank, blank.attr, style);
-    } else {
-        if (!previous) out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
-        paintCells(out, nullptr, false, next, blank, -1, style);
-    }
+    paintRows(p, next, *previous, rows);
+    placeCursor(p, next);
 }
 
 std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal) {
     std::string out;
-    paintFrameInto(out, previous, next, style, wholeTerminal);
+    PaintOptions options;
+    options.style = style;
+    options.wholeTerminal = wholeTerminal;
+    paintFrameInto(out, previous, next, options);
     return out;
 }
 
