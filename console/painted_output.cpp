@@ -2,16 +2,30 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "console/terminal.h"
 
 void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options) {
     const Frame& next = model.frame();
-    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options);
+    const RowWrites& writes = model.rowWrites();
+    RowMask written = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (writes[static_cast<size_t>(r)] != paintedWrites_[static_cast<size_t>(r)])
+            written |= RowMask{1} << r;
+    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options, written);
     if (model.bellCount() != bellsSent_) {
         bellsSent_ = model.bellCount();
         bytes += '\a';
     }
-    painted_ = next;
+    // Only the rows written since are copied: the rest are as painted.
+    if (!havePainted_) written = ALL_ROWS;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (written & (RowMask{1} << r))
+            std::memcpy(&painted_.at(r, 0), &next.at(r, 0), SCREEN_COLS * sizeof(Cell));
+    painted_.cursorRow = next.cursorRow;
+    painted_.cursorCol = next.cursorCol;
+    paintedWrites_ = writes;
     havePainted_ = true;
 }
 

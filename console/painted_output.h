@@ -23,6 +23,7 @@ public:
 private:
     bool havePainted_ = false;
     Frame painted_;
+    RowWrites paintedWrites_{};  // the model's row counts at that paint
     int bellsSent_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -73,7 +74,6 @@ void putRepeated(Pen& p, uint8_t ch, int count) {
     if (count > 2) appendNumber(p.out, count - 1);
     p.out.put('b');
     p.col += count;
-    if (p.col == SCREEN_COLS) p.row = p.col = -1;
 }
 
 // ---- the colour ----
@@ -207,14 +207,17 @@ void paintRow(Pen& p, int r, const Cell* cells, const Cell* shown) {
                 c = end;
                 continue;
             }
-        } else if (p.options.repeat && end - c > 1) {
+        } else if (p.options.repeat) {
+            // Terminals differ on a repeat that reaches the last columns
+            // (some take the cursor on to the next row): those cells are
+            // painted on their own.
+            const int repeatEnd = std::min(end, SCREEN_COLS - 2);
             const int glyph = p.glyphs.length[cell.ch];
-            if (glyph + countedCost(end - c - 1) < changed * glyph) {
+            if (repeatEnd - c > 1 && glyph + countedCost(repeatEnd - c - 1) < changed * glyph) {
                 moveTo(p, cells, r, c);
                 setColors(p, cell.attr);
-                putRepeated(p, cell.ch, end - c);
-                c = end;
-                continue;
+                putRepeated(p, cell.ch, repeatEnd - c);
+                c = repeatEnd;
             }
         }
         for (; c < end; ++c) {

@@ -41,6 +41,7 @@ void ScreenModel::feed(const char* bytes, size_t count) {
             const uint8_t attr = streamAttr();
             for (;;) {
                 frame_.at(frame_.cursorRow, frame_.cursorCol) = Cell{byte, attr};
+                ++rowWrites_[static_cast<size_t>(frame_.cursorRow)];
                 if (++frame_.cursorCol == SCREEN_COLS) lineFeed();  // column 80 wraps at once
                 if (i + 1 >= count || !isGlyph(static_cast<uint8_t>(bytes[i + 1]))) break;
                 byte = static_cast<uint8_t>(bytes[++i]);
@@ -138,6 +139,7 @@ void ScreenModel::applySgr(const CsiSequence& seq) {
 
 void ScreenModel::putGlyph(uint8_t byte) {
     frame_.at(frame_.cursorRow, frame_.cursorCol) = Cell{byte, streamAttr()};
+    markRows(frame_.cursorRow, frame_.cursorRow);
     // A glyph in column 80 wraps at once.
     if (++frame_.cursorCol == SCREEN_COLS) lineFeed();
 }
@@ -154,11 +156,13 @@ void ScreenModel::lineFeed() {
 void ScreenModel::scrollUp() {
     std::copy(frame_.cells.begin() + SCREEN_COLS, frame_.cells.end(), frame_.cells.begin());
     std::fill(frame_.cells.end() - SCREEN_COLS, frame_.cells.end(), Cell{' ', streamAttr()});
+    markRows(0, SCREEN_ROWS - 1);
     ++scrolls_;
 }
 
 void ScreenModel::eraseScreen() {
     frame_.cells.fill(Cell{' ', streamAttr()});
+    markRows(0, SCREEN_ROWS - 1);
     frame_.cursorRow = 0;
     frame_.cursorCol = 0;
 }
@@ -187,6 +191,7 @@ void ScreenModel::setTextBackground(int color) {
 void ScreenModel::clearWindow() {
     for (int r = winTop_; r <= winBottom_; ++r)
         for (int c = winLeft_; c <= winRight_; ++c) frame_.at(r, c) = Cell{' ', windowAttr_};
+    markRows(winTop_, winBottom_);
     frame_.cursorRow = winTop_;
     frame_.cursorCol = winLeft_;
 }
@@ -212,6 +217,7 @@ void ScreenModel::windowPut(uint8_t byte) {
             return;
         default:
             frame_.at(row, col) = Cell{byte, windowAttr_};
+            markRows(row, row);
             if (++col > winRight_) {
                 col = winLeft_;
                 ++row;
@@ -222,6 +228,7 @@ void ScreenModel::windowPut(uint8_t byte) {
         for (int r = winTop_; r < winBottom_; ++r)
             for (int c = winLeft_; c <= winRight_; ++c) frame_.at(r, c) = frame_.at(r + 1, c);
         for (int c = winLeft_; c <= winRight_; ++c) frame_.at(winBottom_, c) = Cell{' ', windowAttr_};
+        markRows(winTop_, winBottom_);
         row = winBottom_;
     }
 }
@@ -243,5 +250,6 @@ bool ScreenModel::restoreRect(int left, int top, int right, int bottom, const un
             frame_.at(r, c).ch = *buffer++;
             frame_.at(r, c).attr = *buffer++;
         }
+    markRows(top - 1, bottom - 1);
     return true;
 }
