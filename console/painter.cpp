@@ -62,11 +62,6 @@ struct Pen {
     int attr = -1;           // -1: not known
 };
 
-void putGlyph(Pen& p, uint8_t ch) {
-    p.out.putGlyph(p.glyphs.bytes[ch], p.glyphs.length[ch]);
-    if (++p.col == SCREEN_COLS) p.row = p.col = -1;
-}
-
 // The glyph and then REP for the rest of count.
 void putRepeated(Pen& p, uint8_t ch, int count) {
     p.out.putGlyph(p.glyphs.bytes[ch], p.glyphs.length[ch]);
@@ -182,51 +177,130 @@ void eraseCells(Pen& p, int c, int count) {
 
 // ---- the row walk ----
 
-// Paints row r of next (cells) over what the terminal shows there (shown;
-// nullptr: not known, every cell painted). Runs of one cell are walked
-// whole: a blank run may be erased, another repeated.
-void paintRow(Pen& p, int r, const Cell* cells, const Cell* shown) {
-    int c = 0;
-    while (c < SCREEN_COLS) {
-        if (shown && cells[c] == shown[c]) {
-            ++c;
+// Two cells compared as the one 16-bit word they are.
+inline bool same(const Cell& a, const Cell& b) {
+    uint16_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+template <bool Known>
+inline bool unchanged(const Cell* cells, const Cell* shown, int c) {
+    if constexpr (Known) return same(cells[c], shown[c]);
+    return false;
+}
+
+// The cursor at `from`, before a gap of unchanged cells up to `to`: the gap
+// painted again where that is short, else left for the next move.
+void skipGap(Pen& p, const Cell* cells, int from, int to) {
+    const int repaint = repaintCost(p, cells, from, to);
+    if (repaint < 0 || repaint > countedCost(to - from)) return;
+    for (int k = from; k < to; ++k) p.out.putGlyph(p.glyphs.bytes[cells[k].ch], p.glyphs.length[cells[k].ch]);
+    p.col = to;
+}
+
+// The run of cells equal to cells[c] from c on, erased if blank or repeated
+// where that is shorter than painting its changed cells. Returns the column
+// painted up to (c: nothing done); runEnd is where the run ends.
+template <bool Known>
+int paintRun(Pen& p, int r, const Cell* cells, const Cell* shown, int c, int& runEnd) {
+    const Cell cell = cells[c];
+    int end = c + 1, changed = 1;
+    while (end < SCREEN_COLS && same(cells[end], cell)) {
+        changed += !unchanged<Known>(cells, shown, end);
+        ++end;
+    }
+    runEnd = end;
+    if (erasable(cell)) {
+        if (end == SCREEN_COLS ? changed < tailEraseCost(p, c) : changed < MIN_ERASED_RUN) return c;
+        moveTo(p, cells, r, c);
+        setColors(p, cell.attr);
+        eraseCells(p, c, end - c);
+        return end;
+    }
+    // Terminals differ on a repeat that reaches the last columns (some take
+    // the cursor on to the next row): those cells are painted on their own.
+    const int repeatEnd = std::min(end, SCREEN_COLS - 2);
+    const int glyph = p.glyphs.length[cell.ch];
+    if (repeatEnd - c < 2 || glyph + countedCost(repeatEnd - c - 1) >= changed * glyph) return c;
+    moveTo(p, cells, r, c);
+    setColors(p, cell.attr);
+    putRepeated(p, cell.ch, repeatEnd - c);
+    return repeatEnd;
+}
+
+// Whether a run worth a look (erased or repeated) may start at column c.
+inline bool runStarts(const Pen& p, const Cell* cells, int c, int runsCheckedTo) {
+    return (cells[c].ch == ' ' || p.options.repeat) && c + 1 < SCREEN_COLS && same(cells[c + 1], cells[c]) &&
+           c >= runsCheckedTo && (p.options.repeat || erasable(cells[c]));
+}
+
+// The glyphs from c on, the cursor there and the colours set, for as long
+// as nothing else is needed: changed cells in the same colours, up to a run
+// worth a look. A lone unchanged cell of one byte between them (the space
+// between two words) is painted again: shorter than moving over it.
+// Returns the column after them.
+template <bool Known>
+int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, int runsCheckedTo) {
+    const uint8_t attr = cells[c].attr;
+    char* w = p.out.reserve(4 * SCREEN_COLS);
+    int k = c;
+    do {
+        const uint8_t ch = cells[k].ch;
+        std::memcpy(w, p.glyphs.bytes[ch], 4);
+        w += p.glyphs.length[ch];
+        ++k;
+    } while (k <= last && cells[k].attr == attr &&
+             (!unchanged<Known>(cells, shown, k) ||
+              (k < last && !unchanged<Known>(cells, shown, k + 1) && p.glyphs.length[cells[k].ch] == 1)) &&
+             !runStarts(p, cells, k, runsCheckedTo));
+    p.out.commit(w);
+    p.col = k;
+    if (k == SCREEN_COLS) p.row = p.col = -1;
+    return k;
+}
+
+// Paints row r of next (cells) over what the terminal shows there (shown,
+// where Known; else every cell is painted). A blank run may be erased and,
+// where the terminal repeats, a run of one glyph repeated.
+template <bool Known>
+void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
+    int c = 0, last = SCREEN_COLS - 1;
+    if constexpr (Known) {
+        while (c < SCREEN_COLS && same(cells[c], shown[c])) ++c;
+        if (c == SCREEN_COLS) return;
+        while (same(cells[last], shown[last])) --last;
+    }
+    int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
+    while (c <= last) {
+        const Cell cell = cells[c];
+        if (unchanged<Known>(cells, shown, c)) {
+            int gap = c + 1;  // never past last, which changed
+            while (unchanged<Known>(cells, shown, gap)) ++gap;
+            if (p.row == r && p.col == c) skipGap(p, cells, c, gap);
+            c = gap;
             continue;
         }
-        const Cell cell = cells[c];
-        int end = c + 1, changed = 1;
-        while (end < SCREEN_COLS && cells[end] == cell) {
-            changed += !(shown && cells[end] == shown[end]);
-            ++end;
-        }
-        if (erasable(cell)) {
-            const bool tail = end == SCREEN_COLS;
-            if (tail ? changed >= tailEraseCost(p, c) : changed >= MIN_ERASED_RUN) {
-                moveTo(p, cells, r, c);
-                setColors(p, cell.attr);
-                eraseCells(p, c, end - c);
-                c = end;
+        // A lone cell is never worth erasing or repeating.
+        if (runStarts(p, cells, c, runsCheckedTo)) {
+            const int done = paintRun<Known>(p, r, cells, shown, c, runsCheckedTo);
+            if (done > c) {
+                c = done;
                 continue;
             }
-        } else if (p.options.repeat) {
-            // Terminals differ on a repeat that reaches the last columns
-            // (some take the cursor on to the next row): those cells are
-            // painted on their own.
-            const int repeatEnd = std::min(end, SCREEN_COLS - 2);
-            const int glyph = p.glyphs.length[cell.ch];
-            if (repeatEnd - c > 1 && glyph + countedCost(repeatEnd - c - 1) < changed * glyph) {
-                moveTo(p, cells, r, c);
-                setColors(p, cell.attr);
-                putRepeated(p, cell.ch, repeatEnd - c);
-                c = repeatEnd;
-            }
         }
-        for (; c < end; ++c) {
-            if (shown && cells[c] == shown[c]) continue;
-            moveTo(p, cells, r, c);
-            setColors(p, cell.attr);
-            putGlyph(p, cell.ch);
-        }
+        if (p.row != r || p.col != c) moveTo(p, cells, r, c);
+        if (cell.attr != p.attr) setColors(p, cell.attr);
+        c = paintSegment<Known>(p, cells, shown, c, last, runsCheckedTo);
     }
+}
+
+void paintRow(Pen& p, int r, const Cell* cells, const Cell* shown) {
+    if (shown)
+        paintRowCells<true>(p, r, cells, shown);
+    else
+        paintRowCells<false>(p, r, cells, nullptr);
 }
 
 // ---- the choice of way ----
@@ -241,13 +315,13 @@ bool rowsEqual(const Frame& a, const Frame& b, int r) {
 
 int changedCells(const Cell* a, const Cell* b) {
     int n = 0;
-    for (int c = 0; c < SCREEN_COLS; ++c) n += !(a[c] == b[c]);
+    for (int c = 0; c < SCREEN_COLS; ++c) n += !same(a[c], b[c]);
     return n;
 }
 
 int cellsNot(const Frame& f, Cell blank) {
     int n = 0;
-    for (const Cell& cell : f.cells) n += !(cell == blank);
+    for (const Cell& cell : f.cells) n += !same(cell, blank);
     return n;
 }
 

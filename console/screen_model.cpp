@@ -11,7 +11,7 @@ constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Every byte but ESC, LF and CR is drawn as its glyph.
 bool isGlyph(uint8_t byte) {
-    return byte != KEY_ESC && byte != '\n' && byte != '\r';
+    return byte > '\r' ? byte != KEY_ESC : byte != '\n' && byte != '\r';
 }
 
 bool windowFits(int left, int top, int right, int bottom) {
@@ -36,16 +36,23 @@ void ScreenModel::feed(const char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         auto byte = static_cast<uint8_t>(bytes[i]);
         if (!csi_.inSequence() && isGlyph(byte)) {
-            // The common case, a run of glyphs in one colour: drawn without
-            // going through the parser byte by byte.
+            // The common case, a run of glyphs in one colour: drawn a row's
+            // part at a time without going through the parser byte by byte.
             const uint8_t attr = streamAttr();
             for (;;) {
-                frame_.at(frame_.cursorRow, frame_.cursorCol) = Cell{byte, attr};
+                Cell* cell = &frame_.at(frame_.cursorRow, frame_.cursorCol);
+                const size_t room = std::min(static_cast<size_t>(SCREEN_COLS - frame_.cursorCol), count - i);
+                size_t n = 0;
+                do {
+                    cell[n] = Cell{static_cast<uint8_t>(bytes[i + n]), attr};
+                } while (++n < room && isGlyph(static_cast<uint8_t>(bytes[i + n])));
                 ++rowWrites_[static_cast<size_t>(frame_.cursorRow)];
-                if (++frame_.cursorCol == SCREEN_COLS) lineFeed();  // column 80 wraps at once
-                if (i + 1 >= count || !isGlyph(static_cast<uint8_t>(bytes[i + 1]))) break;
-                byte = static_cast<uint8_t>(bytes[++i]);
+                i += n;
+                frame_.cursorCol += static_cast<int>(n);
+                if (frame_.cursorCol == SCREEN_COLS) lineFeed();  // column 80 wraps at once
+                if (i >= count || !isGlyph(static_cast<uint8_t>(bytes[i]))) break;
             }
+            --i;  // the last glyph taken
             continue;
         }
         CsiTokenizer::Step step = csi_.push(byte);
