@@ -26,6 +26,10 @@ constexpr int MAX_REPAINT_GAP = 4;
 constexpr int MIN_ERASED_RUN = 10;
 // Erasing the canvas row by row, in cells painted instead.
 constexpr int ROW_ERASES_COST = 200;
+// A changed row's moves and erases, in cells painted instead.
+constexpr int ROW_CHANGE_COST = 4;
+// Below this many, painting the changes is taken without weighing the other way.
+constexpr int MIN_AFRESH_CHANGES = 200;
 
 // ---- the glyph ----
 
@@ -243,18 +247,26 @@ inline bool runStarts(const Pen& p, const Cell* cells, int c, int runsCheckedTo)
 // Returns the column after them.
 template <bool Known>
 int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, int runsCheckedTo) {
+    // Locals only in the loop: every byte stored may alias anything else.
     const uint8_t attr = cells[c].attr;
+    const char(*const bytes)[4] = p.glyphs.bytes;
+    const uint8_t* const length = p.glyphs.length;
+    const bool repeat = p.options.repeat;
     char* w = p.out.reserve(4 * SCREEN_COLS);
     int k = c;
-    do {
+    for (;;) {
         const uint8_t ch = cells[k].ch;
-        std::memcpy(w, p.glyphs.bytes[ch], 4);
-        w += p.glyphs.length[ch];
-        ++k;
-    } while (k <= last && cells[k].attr == attr &&
-             (!unchanged<Known>(cells, shown, k) ||
-              (k < last && !unchanged<Known>(cells, shown, k + 1) && p.glyphs.length[cells[k].ch] == 1)) &&
-             !runStarts(p, cells, k, runsCheckedTo));
+        std::memcpy(w, bytes[ch], 4);
+        w += length[ch];
+        if (++k > last) break;
+        const Cell cell = cells[k];
+        if (cell.attr != attr) break;
+        if (Known && same(cell, shown[k]) && (k == last || same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
+            break;
+        if ((cell.ch == ' ' || repeat) && k + 1 < SCREEN_COLS && same(cells[k + 1], cell) && k >= runsCheckedTo &&
+            (repeat || erasable(cell)))
+            break;
+    }
     p.out.commit(w);
     p.col = k;
     if (k == SCREEN_COLS) p.row = p.col = -1;
@@ -313,9 +325,10 @@ bool rowsEqual(const Frame& a, const Frame& b, int r) {
     return std::memcmp(rowOf(a, r), rowOf(b, r), SCREEN_COLS * sizeof(Cell)) == 0;
 }
 
-int changedCells(const Cell* a, const Cell* b) {
+// Cells of b that differ from a and are not blank.
+int changedCells(const Cell* a, const Cell* b, Cell blank) {
     int n = 0;
-    for (int c = 0; c < SCREEN_COLS; ++c) n += !same(a[c], b[c]);
+    for (int c = 0; c < SCREEN_COLS; ++c) n += !same(a[c], b[c]) && !same(b[c], blank);
     return n;
 }
 
@@ -393,23 +406,25 @@ void paintFrameInto(std::string& target, const Frame* previous, const Frame& nex
         paintAfresh(p, next, commonestBlank(next), false);
         return;
     }
+    // The cells each way paints: here the changed cells that are not the
+    // blank (those that are become erases, a few bytes a row), afresh the
+    // cells that are not the blank.
+    const Cell blank = likelyBlank(next);
     RowMask rows = 0;
     int changed = 0;
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         if (!(rowsChanged & (RowMask{1} << r)) || rowsEqual(*previous, next, r)) continue;
         rows |= RowMask{1} << r;
-        changed += changedCells(rowOf(*previous, r), rowOf(next, r));
+        changed += ROW_CHANGE_COST + changedCells(rowOf(*previous, r), rowOf(next, r), blank);
     }
     if (rows == 0 && previous->cursorRow == next.cursorRow && previous->cursorCol == next.cursorCol) return;
-    // Erasing the canvas pays where fewer cells than changed are not its
-    // blank; row by row, it costs about as much as painting two hundred more.
+    // Erasing row by row (on a terminal larger than the canvas) costs about
+    // as much as painting two hundred cells more; with fewer changed than
+    // that, the diff is never much longer and the screen is not counted.
     const int afreshCost = options.wholeTerminal ? 0 : ROW_ERASES_COST;
-    if (changed > afreshCost) {
-        const Cell blank = likelyBlank(next);
-        if (changed > cellsNot(next, blank) + afreshCost) {
-            paintAfresh(p, next, blank, true);
-            return;
-        }
+    if (changed > MIN_AFRESH_CHANGES + afreshCost && changed > cellsNot(next, blank) + afreshCost) {
+        paintAfresh(p, next, blank, true);
+        return;
     }
     paintRows(p, next, *previous, rows);
     placeCursor(p, next);
