@@ -261,10 +261,11 @@ int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, 
         if (++k > last) break;
         const Cell cell = cells[k];
         if (cell.attr != attr) break;
-        if (Known && same(cell, shown[k]) && (k == last || same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
+        if (Known && same(cell, shown[k]) &&
+            (k == last || same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
             break;
-        if ((cell.ch == ' ' || repeat) && k + 1 < SCREEN_COLS && same(cells[k + 1], cell) && k >= runsCheckedTo &&
-            (repeat || erasable(cell)))
+        if ((cell.ch == ' ' || repeat) && k + 1 < SCREEN_COLS && same(cells[k + 1], cell) &&
+            k >= runsCheckedTo && (repeat || erasable(cell)))
             break;
     }
     p.out.commit(w);

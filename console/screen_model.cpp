@@ -9,9 +9,17 @@ namespace {
 // ANSI colour order (black red green brown blue magenta cyan grey) to the PC's.
 constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Every byte but ESC, LF and CR is drawn as its glyph.
+// Every byte but ESC, LF and CR is drawn as its glyph: one look-up a byte.
+struct GlyphBytes {
+    bool glyph[256];
+    constexpr GlyphBytes() : glyph() {
+        for (int b = 0; b < 256; ++b) glyph[b] = b != KEY_ESC && b != '\n' && b != '\r';
+    }
+};
+constexpr GlyphBytes GLYPH_BYTES;
+
 bool isGlyph(uint8_t byte) {
-    return byte > '\r' ? byte != KEY_ESC : byte != '\n' && byte != '\r';
+    return GLYPH_BYTES.glyph[byte];
 }
 
 bool windowFits(int left, int top, int right, int bottom) {
