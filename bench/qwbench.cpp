@@ -456,6 +456,19 @@ int cpuRun() {
     return 0;
 }
 
+// ---- spread over runs ----
+
+// The median and the least and most of a few runs' figures.
+struct Spread {
+    double median = 0, least = 0, most = 0;
+};
+
+Spread spreadOf(vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return {};
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
 // ---- the real program on a pseudo-terminal ----
 
 using Clock = std::chrono::steady_clock;
@@ -603,24 +616,10 @@ int startupReport(const string& program) {
     }
     ::close(fd);
     ::unlink(file);
-    std::sort(reader.begin(), reader.end());
-    std::sort(cat.begin(), cat.end());
-    const double r = reader[runs / 2], c = cat[runs / 2];
-    std::printf("startup-us %.0f\ncat-us %.0f\nratio %.2f\nbytes %zu\n", r, c, r / c, pageOneBytes.size());
+    const Spread r = spreadOf(reader), c = spreadOf(cat);
+    std::printf("startup-us %.0f %.0f %.0f\ncat-us %.0f %.0f %.0f\nratio %.2f\nbytes %zu\n", r.median,
+                r.least, r.most, c.median, c.least, c.most, r.median / c.median, pageOneBytes.size());
     return 0;
-}
-
-// ---- spread over runs ----
-
-// The median and the least and most of a few runs' figures.
-struct Spread {
-    double median = 0, least = 0, most = 0;
-};
-
-Spread spreadOf(vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty()) return {};
-    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 // ---- the reader inside tmux, attached from an 80x25 terminal ----
