@@ -248,6 +248,25 @@ void ScreenModel::windowPut(uint8_t byte) {
     }
 }
 
+void ScreenModel::windowWrite(const char* text) {
+    constexpr unsigned CONTROLS = (1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a');
+    int& row = frame_.cursorRow;
+    int& col = frame_.cursorCol;
+    for (; *text; ++text) {
+        const auto byte = static_cast<uint8_t>(*text);
+        // The common case, a glyph inside the window short of its right edge,
+        // drawn here; everything else as windowPut does it.
+        const bool control = byte < 32 && ((1u << byte) & CONTROLS);
+        if (control || row < winTop_ || row > winBottom_ || col < winLeft_ || col >= winRight_) {
+            windowPut(byte);
+            continue;
+        }
+        frame_.at(row, col) = Cell{byte, windowAttr_};
+        ++rowWrites_[static_cast<size_t>(row)];
+        ++col;
+    }
+}
+
 bool ScreenModel::saveRect(int left, int top, int right, int bottom, unsigned char* buffer) const {
     if (!windowFits(left, top, right, bottom)) return false;
     for (int r = top - 1; r < bottom; ++r)

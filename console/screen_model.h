@@ -27,7 +27,8 @@ public:
     void setTextColor(int color);
     void setTextBackground(int color);
     void clearWindow();
-    void windowPut(uint8_t byte);  // one byte as windowWrite draws it
+    void windowPut(uint8_t byte);        // one byte as windowWrite draws it
+    void windowWrite(const char* text);  // windowPut of each byte
     bool saveRect(int left, int top, int right, int bottom, unsigned char* buffer) const;
     bool restoreRect(int left, int top, int right, int bottom, const unsigned char* buffer);
 
