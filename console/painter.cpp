@@ -264,8 +264,9 @@ int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, 
         if (Known && same(cell, shown[k]) &&
             (k == last || same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
             break;
-        if ((cell.ch == ' ' || repeat) && k + 1 < SCREEN_COLS && same(cells[k + 1], cell) &&
-            k >= runsCheckedTo && (repeat || erasable(cell)))
+        // The rare case first: the next cell the same.
+        if (k + 1 < SCREEN_COLS && same(cells[k + 1], cell) && (repeat || erasable(cell)) &&
+            k >= runsCheckedTo)
             break;
     }
     p.out.commit(w);
@@ -326,16 +327,29 @@ bool rowsEqual(const Frame& a, const Frame& b, int r) {
     return std::memcmp(rowOf(a, r), rowOf(b, r), SCREEN_COLS * sizeof(Cell)) == 0;
 }
 
+// The counts take cells as the 16-bit words they are, without branches, so
+// that the compiler counts many cells at a time.
+uint16_t wordAt(const Cell* cells, int c) {
+    uint16_t w;
+    std::memcpy(&w, &cells[c], sizeof w);
+    return w;
+}
+
 // Cells of b that differ from a and are not blank.
 int changedCells(const Cell* a, const Cell* b, Cell blank) {
+    const uint16_t blankWord = wordAt(&blank, 0);
     int n = 0;
-    for (int c = 0; c < SCREEN_COLS; ++c) n += !same(a[c], b[c]) && !same(b[c], blank);
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        const uint16_t y = wordAt(b, c);
+        n += (wordAt(a, c) != y) & (y != blankWord);
+    }
     return n;
 }
 
 int cellsNot(const Frame& f, Cell blank) {
+    const uint16_t blankWord = wordAt(&blank, 0);
     int n = 0;
-    for (const Cell& cell : f.cells) n += !same(cell, blank);
+    for (int c = 0; c < SCREEN_ROWS * SCREEN_COLS; ++c) n += wordAt(f.cells.data(), c) != blankWord;
     return n;
 }
 
