@@ -234,10 +234,16 @@ int paintRun(Pen& p, int r, const Cell* cells, const Cell* shown, int c, int& ru
     return repeatEnd;
 }
 
+// Three cells the same from column c on: a shorter run is never worth
+// erasing (two spaces are shorter than EL) or repeating (two glyphs are no
+// longer than one and REP).
+inline bool threeSame(const Cell* cells, int c) {
+    return c + 2 < SCREEN_COLS && same(cells[c + 1], cells[c]) && same(cells[c + 2], cells[c]);
+}
+
 // Whether a run worth a look (erased or repeated) may start at column c.
 inline bool runStarts(const Pen& p, const Cell* cells, int c, int runsCheckedTo) {
-    return (cells[c].ch == ' ' || p.options.repeat) && c + 1 < SCREEN_COLS && same(cells[c + 1], cells[c]) &&
-           c >= runsCheckedTo && (p.options.repeat || erasable(cells[c]));
+    return threeSame(cells, c) && (p.options.repeat || erasable(cells[c])) && c >= runsCheckedTo;
 }
 
 // The glyphs from c on, the cursor there and the colours set, for as long
@@ -264,10 +270,7 @@ int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, 
         if (Known && same(cell, shown[k]) &&
             (k == last || same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
             break;
-        // The rare case first: the next cell the same.
-        if (k + 1 < SCREEN_COLS && same(cells[k + 1], cell) && (repeat || erasable(cell)) &&
-            k >= runsCheckedTo)
-            break;
+        if (threeSame(cells, k) && (repeat || erasable(cell)) && k >= runsCheckedTo) break;
     }
     p.out.commit(w);
     p.col = k;
