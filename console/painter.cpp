@@ -267,8 +267,8 @@ int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, 
         if (++k > last) break;
         const Cell cell = cells[k];
         if (cell.attr != attr) break;
-        if (Known && same(cell, shown[k]) &&
-            (k == last || same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
+        // (k < last here, last being changed: k + 1 is on the row.)
+        if (Known && same(cell, shown[k]) && (same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
             break;
         if (threeSame(cells, k) && (repeat || erasable(cell)) && k >= runsCheckedTo) break;
     }
