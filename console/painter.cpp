@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -246,31 +247,44 @@ inline bool runStarts(const Pen& p, const Cell* cells, int c, int runsCheckedTo)
     return threeSame(cells, c) && (p.options.repeat || erasable(cells[c])) && c >= runsCheckedTo;
 }
 
+// A row as 16-bit words (the byte in the low half, the attribute in the
+// high), with two words past its end that stop every scan: the first is in
+// other colours than the last cell, the second differs from the first, and
+// the shown row has the same two, so they count as unchanged.
+static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
+constexpr int ROW_WORDS = SCREEN_COLS + 2;
+
+void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
+    std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
+    words[SCREEN_COLS] = words[SCREEN_COLS - 1] ^ 0x8000;
+    words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
+}
+
 // The glyphs from c on, the cursor there and the colours set, for as long
 // as nothing else is needed: changed cells in the same colours, up to a run
 // worth a look. A lone unchanged cell of one byte between them (the space
 // between two words) is painted again: shorter than moving over it.
-// Returns the column after them.
+// next and shown are the row's words (shown: unused unless Known). Returns
+// the column after them.
 template <bool Known>
-int paintSegment(Pen& p, const Cell* cells, const Cell* shown, int c, int last, int runsCheckedTo) {
+int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int runsCheckedTo) {
     // Locals only in the loop: every byte stored may alias anything else.
-    const uint8_t attr = cells[c].attr;
+    const unsigned attr = next[c] >> 8;
     const char(*const bytes)[4] = p.glyphs.bytes;
     const uint8_t* const length = p.glyphs.length;
     const bool repeat = p.options.repeat;
     char* w = p.out.reserve(4 * SCREEN_COLS);
     int k = c;
     for (;;) {
-        const uint8_t ch = cells[k].ch;
+        const unsigned ch = next[k] & 0xFF;
         std::memcpy(w, bytes[ch], 4);
         w += length[ch];
-        if (++k > last) break;
-        const Cell cell = cells[k];
-        if (cell.attr != attr) break;
-        // (k < last here, last being changed: k + 1 is on the row.)
-        if (Known && same(cell, shown[k]) && (same(cells[k + 1], shown[k + 1]) || length[cell.ch] != 1))
+        const uint16_t word = next[++k];
+        if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
+        if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
+        if (next[k + 1] == word && next[k + 2] == word && (repeat || (word & 0x80FF) == ' ') &&
+            k >= runsCheckedTo)
             break;
-        if (threeSame(cells, k) && (repeat || erasable(cell)) && k >= runsCheckedTo) break;
     }
     p.out.commit(w);
     p.col = k;
@@ -288,6 +302,13 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
         while (c < SCREEN_COLS && same(cells[c], shown[c])) ++c;
         if (c == SCREEN_COLS) return;
         while (same(cells[last], shown[last])) --last;
+    }
+    uint16_t nextWords[ROW_WORDS], shownWords[ROW_WORDS];
+    rowWords(cells, nextWords);
+    if constexpr (Known) {
+        rowWords(shown, shownWords);
+        shownWords[SCREEN_COLS] = nextWords[SCREEN_COLS];
+        shownWords[SCREEN_COLS + 1] = nextWords[SCREEN_COLS + 1];
     }
     int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
     while (c <= last) {
@@ -309,7 +330,7 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
         }
         if (p.row != r || p.col != c) moveTo(p, cells, r, c);
         if (cell.attr != p.attr) setColors(p, cell.attr);
-        c = paintSegment<Known>(p, cells, shown, c, last, runsCheckedTo);
+        c = paintSegment<Known>(p, nextWords, shownWords, c, runsCheckedTo);
     }
 }
 
