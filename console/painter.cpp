@@ -190,12 +190,6 @@ inline bool same(const Cell& a, const Cell& b) {
     return x == y;
 }
 
-template <bool Known>
-inline bool unchanged(const Cell* cells, const Cell* shown, int c) {
-    if constexpr (Known) return same(cells[c], shown[c]);
-    return false;
-}
-
 // The cursor at `from`, before a gap of unchanged cells up to `to`: the gap
 // painted again where that is short, else left for the next move.
 void skipGap(Pen& p, const Cell* cells, int from, int to) {
@@ -205,17 +199,30 @@ void skipGap(Pen& p, const Cell* cells, int from, int to) {
     p.col = to;
 }
 
+// A row as 16-bit words (the byte in the low half, the attribute in the
+// high), with two words past its end that stop every scan: the first is in
+// other colours than the last cell, the second differs from the first, and
+// the shown row has the same two, so they count as unchanged.
+static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
+constexpr int ROW_WORDS = SCREEN_COLS + 2;
+
+void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
+    std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
+    words[SCREEN_COLS] = words[SCREEN_COLS - 1] ^ 0x8000;
+    words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
+}
+
 // The run of cells equal to cells[c] from c on, erased if blank or repeated
 // where that is shorter than painting its changed cells. Returns the column
-// painted up to (c: nothing done); runEnd is where the run ends.
+// painted up to (c: nothing done); runEnd is where the run ends. next and
+// shown are the row's words.
 template <bool Known>
-int paintRun(Pen& p, int r, const Cell* cells, const Cell* shown, int c, int& runEnd) {
+int paintRun(Pen& p, int r, const Cell* cells, const uint16_t* next, const uint16_t* shown, int c,
+             int& runEnd) {
     const Cell cell = cells[c];
     int end = c + 1, changed = 1;
-    while (end < SCREEN_COLS && same(cells[end], cell)) {
-        changed += !unchanged<Known>(cells, shown, end);
-        ++end;
-    }
+    for (; next[end] == next[c]; ++end)
+        changed += !Known || next[end] != shown[end];  // stops at the row's end
     runEnd = end;
     if (erasable(cell)) {
         if (end == SCREEN_COLS ? changed < tailEraseCost(p, c) : changed < MIN_ERASED_RUN) return c;
@@ -235,29 +242,14 @@ int paintRun(Pen& p, int r, const Cell* cells, const Cell* shown, int c, int& ru
     return repeatEnd;
 }
 
-// Three cells the same from column c on: a shorter run is never worth
-// erasing (two spaces are shorter than EL) or repeating (two glyphs are no
-// longer than one and REP).
-inline bool threeSame(const Cell* cells, int c) {
-    return c + 2 < SCREEN_COLS && same(cells[c + 1], cells[c]) && same(cells[c + 2], cells[c]);
-}
-
-// Whether a run worth a look (erased or repeated) may start at column c.
-inline bool runStarts(const Pen& p, const Cell* cells, int c, int runsCheckedTo) {
-    return threeSame(cells, c) && (p.options.repeat || erasable(cells[c])) && c >= runsCheckedTo;
-}
-
-// A row as 16-bit words (the byte in the low half, the attribute in the
-// high), with two words past its end that stop every scan: the first is in
-// other colours than the last cell, the second differs from the first, and
-// the shown row has the same two, so they count as unchanged.
-static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
-constexpr int ROW_WORDS = SCREEN_COLS + 2;
-
-void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
-    std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
-    words[SCREEN_COLS] = words[SCREEN_COLS - 1] ^ 0x8000;
-    words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
+// Whether a run worth a look may start at column c: three cells the same (a
+// shorter run is never worth erasing, two spaces being shorter than EL, or
+// repeating, two glyphs being no longer than one and REP), blank or where
+// the terminal repeats, and not inside a run already looked at.
+inline bool runStarts(const uint16_t* next, int c, bool repeat, int runsCheckedTo) {
+    const uint16_t word = next[c];
+    return next[c + 1] == word && next[c + 2] == word && (repeat || (word & 0x80FF) == ' ') &&
+           c >= runsCheckedTo;
 }
 
 // The glyphs from c on, the cursor there and the colours set, for as long
@@ -282,9 +274,7 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
         const uint16_t word = next[++k];
         if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
         if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
-        if (next[k + 1] == word && next[k + 2] == word && (repeat || (word & 0x80FF) == ' ') &&
-            k >= runsCheckedTo)
-            break;
+        if (runStarts(next, k, repeat, runsCheckedTo)) break;
     }
     p.out.commit(w);
     p.col = k;
@@ -297,40 +287,37 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
 // where the terminal repeats, a run of one glyph repeated.
 template <bool Known>
 void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
+    uint16_t next[ROW_WORDS], was[ROW_WORDS];
+    rowWords(cells, next);
     int c = 0, last = SCREEN_COLS - 1;
     if constexpr (Known) {
-        while (c < SCREEN_COLS && same(cells[c], shown[c])) ++c;
+        rowWords(shown, was);
+        was[SCREEN_COLS] = next[SCREEN_COLS];
+        was[SCREEN_COLS + 1] = next[SCREEN_COLS + 1];
+        while (c < SCREEN_COLS && next[c] == was[c]) ++c;
         if (c == SCREEN_COLS) return;
-        while (same(cells[last], shown[last])) --last;
+        while (next[last] == was[last]) --last;
     }
-    uint16_t nextWords[ROW_WORDS], shownWords[ROW_WORDS];
-    rowWords(cells, nextWords);
-    if constexpr (Known) {
-        rowWords(shown, shownWords);
-        shownWords[SCREEN_COLS] = nextWords[SCREEN_COLS];
-        shownWords[SCREEN_COLS + 1] = nextWords[SCREEN_COLS + 1];
-    }
+    const bool repeat = p.options.repeat;
     int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
     while (c <= last) {
-        const Cell cell = cells[c];
-        if (unchanged<Known>(cells, shown, c)) {
+        if (Known && next[c] == was[c]) {
             int gap = c + 1;  // never past last, which changed
-            while (unchanged<Known>(cells, shown, gap)) ++gap;
+            while (next[gap] == was[gap]) ++gap;
             if (p.row == r && p.col == c) skipGap(p, cells, c, gap);
             c = gap;
             continue;
         }
-        // A lone cell is never worth erasing or repeating.
-        if (runStarts(p, cells, c, runsCheckedTo)) {
-            const int done = paintRun<Known>(p, r, cells, shown, c, runsCheckedTo);
+        if (runStarts(next, c, repeat, runsCheckedTo)) {
+            const int done = paintRun<Known>(p, r, cells, next, was, c, runsCheckedTo);
             if (done > c) {
                 c = done;
                 continue;
             }
         }
         if (p.row != r || p.col != c) moveTo(p, cells, r, c);
-        if (cell.attr != p.attr) setColors(p, cell.attr);
-        c = paintSegment<Known>(p, nextWords, shownWords, c, runsCheckedTo);
+        if (cells[c].attr != p.attr) setColors(p, cells[c].attr);
+        c = paintSegment<Known>(p, next, was, c, runsCheckedTo);
     }
 }
 
