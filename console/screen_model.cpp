@@ -1,6 +1,7 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/key_codes.h"
 
@@ -50,10 +51,16 @@ void ScreenModel::feed(const char* bytes, size_t count) {
             for (;;) {
                 Cell* cell = &frame_.at(frame_.cursorRow, frame_.cursorCol);
                 const size_t room = std::min(static_cast<size_t>(SCREEN_COLS - frame_.cursorCol), count - i);
+                const auto* glyphs = reinterpret_cast<const uint8_t*>(bytes + i);
+                // The byte in a local: a cell stored may alias anything read.
+                uint8_t glyph = glyphs[0];
                 size_t n = 0;
-                do {
-                    cell[n] = Cell{static_cast<uint8_t>(bytes[i + n]), attr};
-                } while (++n < room && isGlyph(static_cast<uint8_t>(bytes[i + n])));
+                for (;;) {
+                    cell[n] = Cell{glyph, attr};
+                    if (++n == room) break;
+                    glyph = glyphs[n];
+                    if (!isGlyph(glyph)) break;
+                }
                 ++rowWrites_[static_cast<size_t>(frame_.cursorRow)];
                 i += n;
                 frame_.cursorCol += static_cast<int>(n);
@@ -176,7 +183,10 @@ void ScreenModel::scrollUp() {
 }
 
 void ScreenModel::eraseScreen() {
-    frame_.cells.fill(Cell{' ', streamAttr()});
+    // One row filled, then copied: fewer steps than filling cell by cell.
+    std::fill_n(frame_.cells.begin(), SCREEN_COLS, Cell{' ', streamAttr()});
+    for (int r = 1; r < SCREEN_ROWS; ++r)
+        std::memcpy(&frame_.at(r, 0), &frame_.at(0, 0), SCREEN_COLS * sizeof(Cell));
     markRows(0, SCREEN_ROWS - 1);
     frame_.cursorRow = 0;
     frame_.cursorCol = 0;
