@@ -346,13 +346,14 @@ uint16_t wordAt(const Cell* cells, int c) {
     return w;
 }
 
-// Cells of b that differ from a and are not blank.
+// Cells of b that differ from a and are not blank. (Counted in 16 bits, a
+// row's worth fits: eight cells a step.)
 int changedCells(const Cell* a, const Cell* b, Cell blank) {
     const uint16_t blankWord = wordAt(&blank, 0);
-    int n = 0;
+    uint16_t n = 0;
     for (int c = 0; c < SCREEN_COLS; ++c) {
         const uint16_t y = wordAt(b, c);
-        n += (wordAt(a, c) != y) & (y != blankWord);
+        n += static_cast<uint16_t>((wordAt(a, c) != y) & (y != blankWord));
     }
     return n;
 }
@@ -360,7 +361,12 @@ int changedCells(const Cell* a, const Cell* b, Cell blank) {
 int cellsNot(const Frame& f, Cell blank) {
     const uint16_t blankWord = wordAt(&blank, 0);
     int n = 0;
-    for (int c = 0; c < SCREEN_ROWS * SCREEN_COLS; ++c) n += wordAt(f.cells.data(), c) != blankWord;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        const Cell* row = rowOf(f, r);
+        uint16_t inRow = 0;
+        for (int c = 0; c < SCREEN_COLS; ++c) inRow += static_cast<uint16_t>(wordAt(row, c) != blankWord);
+        n += inRow;
+    }
     return n;
 }
 
