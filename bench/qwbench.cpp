@@ -444,14 +444,16 @@ int cpuRun() {
     std::fflush(stdout);
     // Dump k (from the read that waits for key k) holds key k-1's work: the
     // key taken, the loops' answer, and the paint at the next read.
-    runTour(t, true, [](int count) {
+    // The dumps' names made beforehand: formatting one is not the key's work.
+    vector<string> names;
+    for (size_t i = 0; i < t.keys.size() + 2; ++i)
+        names.push_back("key " + std::to_string(static_cast<long>(i) - 2));
+    runTour(t, true, [&](int count) {
         if (count == 1) {
             CALLGRIND_START_INSTRUMENTATION;
             return;
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "key %d", count - 2);
-        CALLGRIND_DUMP_STATS_AT(name);
+        CALLGRIND_DUMP_STATS_AT(names[static_cast<size_t>(count)].c_str());
     });
     return 0;
 }

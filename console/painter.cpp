@@ -126,38 +126,35 @@ int repaintCost(const Pen& p, const Cell* row, int from, int to) {
     return bytes;
 }
 
-// From column `from` of the cursor's row to column c of it, rightwards.
-int rightCost(const Pen& p, const Cell* row, int from, int c) {
-    if (c == from) return 0;
-    const int repaint = repaintCost(p, row, from, c);
-    const int forward = countedCost(c - from);
-    return repaint >= 0 && repaint <= forward ? repaint : forward;
-}
-
-void moveRight(Pen& p, const Cell* row, int from, int c) {
-    if (c == from) return;
-    const int repaint = repaintCost(p, row, from, c);
-    if (repaint >= 0 && repaint <= countedCost(c - from)) {
-        for (int k = from; k < c; ++k) p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
-    } else {
-        putCounted(p, c - from, 'C');  // CUF
-    }
-}
-
-// The cursor to (r, c) by the fewest bytes; row holds next's cells of row r,
-// which a short move rightwards may paint again.
+// The cursor to (r, c) by the fewest bytes: along its row or from the start
+// of a row below (CNL), moving right (CUF) or painting a few cells again,
+// else absolutely. row holds next's cells of row r.
 void moveTo(Pen& p, const Cell* row, int r, int c) {
     if (p.row == r && p.col == c) return;
     const int absolute = absoluteMoveCost(r, c);
-    if (p.row == r && p.col >= 0 && c > p.col && rightCost(p, row, p.col, c) <= absolute) {
-        moveRight(p, row, p.col, c);
-    } else if (p.row >= 0 && r > p.row && countedCost(r - p.row) + rightCost(p, row, 0, c) < absolute) {
-        putCounted(p, r - p.row, 'E');  // CNL: the start of a row below
-        p.col = 0;
-        moveRight(p, row, 0, c);
-    } else {
-        moveAbsolute(p, r, c);
+    const bool along = p.row == r && p.col >= 0 && c > p.col;
+    const bool below = !along && p.row >= 0 && r > p.row;
+    if (along || below) {
+        const int from = along ? p.col : 0;
+        const int down = below ? countedCost(r - p.row) : 0;
+        const int repaint = c == from ? 0 : repaintCost(p, row, from, c);
+        const int forward = c == from ? 0 : countedCost(c - from);
+        const bool again = repaint >= 0 && repaint <= forward;
+        const int right = again ? repaint : forward;
+        if (along ? right <= absolute : down + right < absolute) {
+            if (below) putCounted(p, r - p.row, 'E');  // CNL: the start of a row below
+            if (again) {
+                for (int k = from; k < c; ++k)
+                    p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
+            } else {
+                putCounted(p, c - from, 'C');  // CUF
+            }
+            p.row = r;
+            p.col = c;
+            return;
+        }
     }
+    moveAbsolute(p, r, c);
     p.row = r;
     p.col = c;
 }
