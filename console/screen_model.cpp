@@ -1,6 +1,7 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "console/key_codes.h"
@@ -21,6 +22,41 @@ constexpr GlyphBytes GLYPH_BYTES;
 
 bool isGlyph(uint8_t byte) {
     return GLYPH_BYTES.glyph[byte];
+}
+
+// Eight bytes at a time, as one 64-bit word: the common case of a line of
+// text is drawn with a few steps for eight cells instead of a few for each.
+static_assert(std::endian::native == std::endian::little, "a cell is its byte, then its attribute");
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+
+uint64_t loadEight(const uint8_t* bytes) {
+    uint64_t eight;
+    std::memcpy(&eight, bytes, sizeof eight);
+    return eight;
+}
+
+// Whether one of the eight bytes is this one (the high bit of its byte set).
+constexpr uint64_t bytesEqual(uint64_t eight, uint8_t byte) {
+    const uint64_t x = eight ^ (EVERY_BYTE * byte);
+    return (x - EVERY_BYTE) & ~x & (EVERY_BYTE << 7);
+}
+
+// Whether one of the eight bytes is ESC, LF or CR (not a glyph).
+constexpr bool hasControl(uint64_t eight) {
+    return (bytesEqual(eight, KEY_ESC) | bytesEqual(eight, '\n') | bytesEqual(eight, '\r')) != 0;
+}
+
+// Four bytes spread to the low halves of four 16-bit words.
+constexpr uint64_t spreadFour(uint64_t four) {
+    four = (four | (four << 16)) & 0x0000FFFF0000FFFFu;
+    return (four | (four << 8)) & 0x00FF00FF00FF00FFu;
+}
+
+void drawEight(Cell* cells, uint64_t eight, uint8_t attr) {
+    const uint64_t colours = (EVERY_BYTE & 0x00FF00FF00FF00FFu) * attr << 8;
+    const uint64_t low = spreadFour(eight & 0xFFFFFFFFu) | colours, high = spreadFour(eight >> 32) | colours;
+    std::memcpy(static_cast<void*>(cells), &low, sizeof low);
+    std::memcpy(static_cast<void*>(cells + 4), &high, sizeof high);
 }
 
 bool windowFits(int left, int top, int right, int bottom) {
@@ -52,15 +88,15 @@ void ScreenModel::feed(const char* bytes, size_t count) {
                 Cell* cell = &frame_.at(frame_.cursorRow, frame_.cursorCol);
                 const size_t room = std::min(static_cast<size_t>(SCREEN_COLS - frame_.cursorCol), count - i);
                 const auto* glyphs = reinterpret_cast<const uint8_t*>(bytes + i);
-                // The byte in a local: a cell stored may alias anything read.
-                uint8_t glyph = glyphs[0];
+                // Eight at a time while none is a control byte, unless the run
+                // is a lone glyph (pictures set colours between cells); then
+                // byte by byte, the byte in a local: a cell stored may alias
+                // anything read.
                 size_t n = 0;
-                for (;;) {
-                    cell[n] = Cell{glyph, attr};
-                    if (++n == room) break;
-                    glyph = glyphs[n];
-                    if (!isGlyph(glyph)) break;
-                }
+                if (room >= 8 && isGlyph(glyphs[1]))
+                    for (uint64_t eight; n + 8 <= room && !hasControl(eight = loadEight(glyphs + n)); n += 8)
+                        drawEight(cell + n, eight, attr);
+                for (uint8_t glyph; n < room && isGlyph(glyph = glyphs[n]); ++n) cell[n] = Cell{glyph, attr};
                 ++rowWrites_[static_cast<size_t>(frame_.cursorRow)];
                 i += n;
                 frame_.cursorCol += static_cast<int>(n);
