@@ -43,7 +43,9 @@ void openConsole() {
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
     ConsoleParts parts;
-    parts.output = outTty ? makeTerminalPainter(colorStyleFor(std::getenv("COLORTERM"))) : makeStdoutStream();
+    PaintOptions paint;
+    paint.style = colorStyleFor(std::getenv("COLORTERM"));
+    parts.output = outTty ? makeTerminalPainter(paint) : makeStdoutStream();
     parts.keys = inTty ? makeDecodedStdinKeys() : makeDosStdinKeys();
     parts.endProgram = endProcess;
     parts.ownsProcess = true;

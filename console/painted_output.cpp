@@ -2,16 +2,30 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "console/terminal.h"
 
-void PaintState::paint(std::string& bytes, const ScreenModel& model, ColorStyle style, bool wholeTerminal) {
+void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options) {
     const Frame& next = model.frame();
-    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, style, wholeTerminal);
+    const RowWrites& writes = model.rowWrites();
+    RowMask written = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (writes[static_cast<size_t>(r)] != paintedWrites_[static_cast<size_t>(r)])
+            written |= RowMask{1} << r;
+    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options, written);
     if (model.bellCount() != bellsSent_) {
         bellsSent_ = model.bellCount();
         bytes += '\a';
     }
-    painted_ = next;
+    // Only the rows written since are copied: the rest are as painted.
+    if (!havePainted_) written = ALL_ROWS;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (written & (RowMask{1} << r))
+            std::memcpy(&painted_.at(r, 0), &next.at(r, 0), SCREEN_COLS * sizeof(Cell));
+    painted_.cursorRow = next.cursorRow;
+    painted_.cursorCol = next.cursorCol;
+    paintedWrites_ = writes;
     havePainted_ = true;
 }
 
@@ -22,7 +36,9 @@ constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
 
 class TerminalPainter : public ScreenOutput {
 public:
-    explicit TerminalPainter(ColorStyle style) : style_(style) { bytes_.reserve(PAINT_BUFFER_RESERVE); }
+    explicit TerminalPainter(const PaintOptions& options) : options_(options) {
+        bytes_.reserve(PAINT_BUFFER_RESERVE);
+    }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
@@ -41,7 +57,8 @@ public:
             return;
         }
         noticeShown_ = false;
-        state_.paint(bytes_, model, style_, known && rows == SCREEN_ROWS && cols == SCREEN_COLS);
+        options_.wholeTerminal = known && rows == SCREEN_ROWS && cols == SCREEN_COLS;
+        state_.paint(bytes_, model, options_);
         const Frame& next = model.frame();
         terminal::setExitCursor(next.cursorRow, next.cursorCol);
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
@@ -54,7 +71,7 @@ public:
     }
 
 private:
-    ColorStyle style_;
+    PaintOptions options_;
     PaintState state_;
     std::string bytes_;  // kept: painting needs no free store once it has grown
     bool noticeShown_ = false;
@@ -63,6 +80,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScreenOutput> makeTerminalPainter(ColorStyle style) {
-    return std::make_unique<TerminalPainter>(style);
+std::unique_ptr<ScreenOutput> makeTerminalPainter(const PaintOptions& options) {
+    return std::make_unique<TerminalPainter>(options);
 }

@@ -10,25 +10,36 @@
 // 24-bit when COLORTERM (the value given, may be null) says truecolor or 24bit.
 ColorStyle colorStyleFor(const char* colorterm);
 
+// What the painter may use of the terminal it paints.
+struct PaintOptions {
+    ColorStyle style = ColorStyle::basic16;
+    // The terminal is exactly 80x25, so erasing all of it, or a row to its
+    // end, in the canvas's colours leaves nothing outside the canvas coloured.
+    bool wholeTerminal = false;
+    // The terminal repeats the glyph before (REP, CSI n b). Off unless the
+    // terminal is known to have it.
+    bool repeat = false;
+};
+
 // previous == nullptr: nothing is known of the terminal; it is cleared and
-// the canvas painted. Otherwise the shorter of two ways is sent: the cells
-// that differ, or the canvas erased and painted afresh, whichever has fewer
-// cells to paint. Every cell goes out as
-// its code-page-437 glyph in UTF-8 with explicit colours, except runs of blank
-// cells, which may be erased in their colours (ECH, or ED on a terminal of
-// exactly 80x25; the terminal fills erased cells with the current
-// background). Never relies on the terminal's wrap, never scrolls at the last
-// cell, leaves whatever lies outside the 80x25 canvas alone after the first
-// paint; the cursor ends at next's cursor and is shown. Equal frames give "".
-// wholeTerminal: the terminal is exactly 80x25, so erasing all of it in the
-// canvas's colours leaves nothing outside the canvas coloured.
+// the canvas painted. Otherwise only the rows that differ are painted, each
+// by its changed cells, unless erasing the canvas and painting afresh has
+// fewer cells to paint. Every cell goes out as its code-page-437 glyph in
+// UTF-8 with explicit colours, except runs of blank cells, which may be
+// erased in their colours (ECH, EL or ED on a terminal of exactly 80x25; the
+// terminal fills erased cells with the current background), and runs of one
+// glyph, which may be repeated. Never relies on the terminal's wrap, never
+// scrolls at the last cell, leaves whatever lies outside the 80x25 canvas
+// alone after the first paint; the cursor ends at next's cursor, shown.
+// Equal frames give "".
+// rowsChanged: the rows that may differ from previous; the others are taken
+// as equal without being looked at.
+void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, const PaintOptions& options,
+                    RowMask rowsChanged = ALL_ROWS);
+
+// The same as a new string, with the basic options.
 std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style,
                        bool wholeTerminal = false);
-
-// The same into out (replacing what it held): a caller that keeps out paints
-// without the free store once it has grown.
-void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, ColorStyle style,
-                    bool wholeTerminal = false);
 
 // The plain notice shown instead of the canvas on a terminal smaller than 80x25.
 std::string smallTerminalNotice(int rows, int cols);

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The page's terminal: a fixed 80x25 canvas in the exact PC palette.
+constexpr PaintOptions WEB_PAINT{ColorStyle::direct24, true, false};
+
 class WebPainter : public ScreenOutput {
 public:
     WebPainter() { bytes_.reserve(64 * 1024); }
@@ -17,7 +20,7 @@ public:
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
     void flush(const ScreenModel& model) override {
-        state_.paint(bytes_, model, ColorStyle::direct24, true);
+        state_.paint(bytes_, model, WEB_PAINT);
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
     }
 
