@@ -3,10 +3,15 @@
 // notice runs and the closing. Reports figures; fails nothing.
 //
 //   qwbench bytes                 bytes to the terminal, three ways side by side
+//   qwbench keys                  bytes of the page turns and of the tour after start-up
+//   qwbench tmux QUILLWIRE        the same, as tmux sends them to its client's terminal
 //   qwbench heap                  allocations while reading
 //   qwbench cpu                   under callgrind: one dump per key
-//   qwbench startup QUILLWIRE     exec to PageOne in bare mode against cat
+//   qwbench startup QUILLWIRE     exec to PageOne in bare mode against cat, on a pty
+//   qwbench startup-pipe QUILLWIRE  the same, to a pipe
 //   qwbench rss QUILLWIRE         peak resident size of the real program on the tour
+//   qwbench pss QUILLWIRE         private memory of each of 100 readers at PageOne
+//   qwbench doors QUILLWIRE [N]   N door sessions (200) through the tour at once
 //
 // bench/run runs them all and prints the table.
 #include <fcntl.h>
@@ -29,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/door_sessions.h"
 #include "console/cp437.h"
 #include "console/memory_console.h"
 #include "console/painter.h"
@@ -191,11 +197,23 @@ Tour makeTour() {
     return t;
 }
 
+// The terminal the painted figures are for: xterm-256color, exactly 80x25,
+// which repeats a glyph (REP) when asked.
+PaintOptions terminalOptions(bool repeat = true) {
+    PaintOptions options;
+    options.wholeTerminal = true;
+    options.repeat = repeat;
+    return options;
+}
+
 // Runs the tour on the memory console; the hook sees every blocking read.
 template <class Hook>
-void runTour(const Tour& t, bool painted, Hook&& hook) {
+void runTour(const Tour& t, bool painted, Hook&& hook, bool repeat = true) {
     bareMode = false;
-    openMemoryConsole(t.keys, !painted);
+    if (painted)
+        openMemoryConsole(t.keys, terminalOptions(repeat));
+    else
+        openMemoryConsole(t.keys, true);
     setKeyReadHook(hook);
     try {
         startReader();
@@ -286,6 +304,10 @@ int bytesReport() {
     frames.push_back(consoleModel().frame());
     const size_t painted = consoleOutput().size();
     ::unlink("tour.txt");
+    runTour(
+        t, true, [](int) {}, false);
+    const size_t paintedPlain = consoleOutput().size();
+    ::unlink("tour.txt");
     runTour(t, false, [](int) {});
     const size_t naive = naiveBytes(consoleOutput());
 
@@ -311,12 +333,83 @@ int bytesReport() {
     const double keys = static_cast<double>(t.keys.size());
     std::printf("keys %zu\n", t.keys.size());
     std::printf("painter %zu %.0f\n", painted, painted / keys);
+    std::printf("painter-no-rep %zu %.0f\n", paintedPlain, paintedPlain / keys);
     std::printf("naive %zu %.0f\n", naive, naive / keys);
     std::printf("full %zu %.0f\n", full, full / keys);
     std::printf("lower %zu %.0f\n", lower, lower / keys);
     std::printf("painter/lower %.3f\n", static_cast<double>(painted) / static_cast<double>(lower));
     std::printf("painter/naive %.3f\n", static_cast<double>(painted) / static_cast<double>(naive));
     std::printf("worst-key %zu %s\n", worstKey, t.names[static_cast<size_t>(worstIndex)].c_str());
+    return 0;
+}
+
+// ---- bytes a key: the page turns, and the tour after start-up ----
+
+// Which keys count: the page turns, and every key after PageOne is first
+// shown (the intro art and the masthead are start-up).
+constexpr size_t FIRST_KEY_AFTER_START_UP = 2;
+
+// The last key ends the program: what follows it is the program's exit,
+// not a screen, and is left out.
+bool isPageTurn(const Tour& t, size_t key) {
+    return t.names[key].find("page turn") != string::npos;
+}
+
+// The output of each key: from the read that took it to the read after
+// (the last key's, to the end). at: the output's size at each blocking read.
+vector<size_t> perKey(const vector<size_t>& at, size_t total, size_t keys) {
+    vector<size_t> bytes(keys, 0);
+    for (size_t k = 0; k < keys && k < at.size(); ++k)
+        bytes[k] = (k + 1 < at.size() ? at[k + 1] : total) - at[k];
+    return bytes;
+}
+
+struct KeySums {
+    size_t turns = 0, afterStartUp = 0;
+};
+
+KeySums sums(const Tour& t, const vector<size_t>& bytes) {
+    KeySums s;
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        if (isPageTurn(t, k)) s.turns += bytes[k];
+        if (k >= FIRST_KEY_AFTER_START_UP && k + 1 < bytes.size()) s.afterStartUp += bytes[k];
+    }
+    return s;
+}
+
+int keysReport() {
+    const Tour t = makeTour();
+    enterScratchDir();
+    vector<size_t> at;
+    vector<Frame> frames;
+    runTour(t, true, [&](int) {
+        at.push_back(consoleOutput().size());
+        frames.push_back(consoleModel().frame());
+    });
+    const KeySums painter = sums(t, perKey(at, consoleOutput().size(), t.keys.size()));
+    frames.push_back(consoleModel().frame());
+    ::unlink("tour.txt");
+
+    at.clear();
+    runTour(t, false, [&](int) { at.push_back(consoleOutput().size()); });
+    const string stream = consoleOutput();
+    vector<size_t> naive(t.keys.size(), 0);
+    for (size_t k = 0; k < t.keys.size() && k < at.size(); ++k)
+        naive[k] = naiveBytes(stream.substr(at[k], (k + 1 < at.size() ? at[k + 1] : stream.size()) - at[k]));
+
+    vector<size_t> lower(t.keys.size(), 0);
+    for (size_t k = 0; k + 1 < frames.size() && k < t.keys.size(); ++k)
+        for (size_t c = 0; c < frames[k].cells.size(); ++c)
+            if (!(frames[k + 1].cells[c] == frames[k].cells[c]))
+                lower[k] += utf8Bytes(frames[k + 1].cells[c].ch);
+
+    size_t turns = 0;
+    for (size_t k = 0; k < t.keys.size(); ++k) turns += isPageTurn(t, k);
+    const KeySums n = sums(t, naive), l = sums(t, lower);
+    std::printf("turns %zu\n", turns);
+    std::printf("painter-turns %zu\npainter-after %zu\n", painter.turns, painter.afterStartUp);
+    std::printf("naive-turns %zu\nnaive-after %zu\n", n.turns, n.afterStartUp);
+    std::printf("lower-turns %zu\nlower-after %zu\n", l.turns, l.afterStartUp);
     return 0;
 }
 
@@ -353,16 +446,31 @@ int cpuRun() {
     std::fflush(stdout);
     // Dump k (from the read that waits for key k) holds key k-1's work: the
     // key taken, the loops' answer, and the paint at the next read.
-    runTour(t, true, [](int count) {
+    // The dumps' names made beforehand: formatting one is not the key's work.
+    vector<string> names;
+    for (size_t i = 0; i < t.keys.size() + 2; ++i)
+        names.push_back("key " + std::to_string(static_cast<long>(i) - 2));
+    runTour(t, true, [&](int count) {
         if (count == 1) {
             CALLGRIND_START_INSTRUMENTATION;
             return;
         }
-        char name[32];
-        std::snprintf(name, sizeof name, "key %d", count - 2);
-        CALLGRIND_DUMP_STATS_AT(name);
+        CALLGRIND_DUMP_STATS_AT(names[static_cast<size_t>(count)].c_str());
     });
     return 0;
+}
+
+// ---- spread over runs ----
+
+// The median and the least and most of a few runs' figures.
+struct Spread {
+    double median = 0, least = 0, most = 0;
+};
+
+Spread spreadOf(vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return {};
+    return {v[v.size() / 2], v.front(), v.back()};
 }
 
 // ---- the real program on a pseudo-terminal ----
@@ -512,10 +620,202 @@ int startupReport(const string& program) {
     }
     ::close(fd);
     ::unlink(file);
-    std::sort(reader.begin(), reader.end());
-    std::sort(cat.begin(), cat.end());
-    const double r = reader[runs / 2], c = cat[runs / 2];
-    std::printf("startup-us %.0f\ncat-us %.0f\nratio %.2f\nbytes %zu\n", r, c, r / c, pageOneBytes.size());
+    const Spread r = spreadOf(reader), c = spreadOf(cat);
+    std::printf("startup-us %.0f %.0f %.0f\ncat-us %.0f %.0f %.0f\nratio %.2f\nbytes %zu\n", r.median,
+                r.least, r.most, c.median, c.least, c.most, r.median / c.median, pageOneBytes.size());
+    return 0;
+}
+
+// ---- the reader inside tmux, attached from an 80x25 terminal ----
+
+// Runs a command to its end; its standard output, if asked for.
+string runCommand(const vector<string>& argv) {
+    int out[2];
+    if (::pipe(out) != 0) return "";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        vector<char*> args;
+        for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return text;
+}
+
+// Waits until pid blocks for a key after having blocked `before` times,
+// then until the terminal has been quiet for a while: tmux passes the
+// screen on after the program has written it.
+void waitForScreen(Pty& client, pid_t pid, long before) {
+    constexpr int QUIET_MS = 40;
+    for (;;) {
+        client.drain(2);
+        const long now = voluntarySwitches(pid);
+        if (now < 0) break;  // ended
+        if (now > before && blockedOnKeyRead(pid)) break;
+    }
+    while (client.drain(QUIET_MS)) {
+    }
+}
+
+// One tour typed into the tmux client; the bytes the client wrote to its
+// terminal for each key.
+vector<size_t> tmuxTour(const Tour& t, const string& program, const string& tmux, const string& dir) {
+    const string socket = dir + "/tmux.sock";
+    const vector<string> base = {tmux, "-S", socket, "-f", "/dev/null"};
+    auto command = [&](vector<string> args) {
+        vector<string> all = base;
+        all.insert(all.end(), args.begin(), args.end());
+        return runCommand(all);
+    };
+    ::unsetenv("TMUX");
+    command({"new-session", "-d", "-x", "80", "-y", "25", "-c", dir, program, ";", "set-option", "-g",
+             "status", "off"});
+    const pid_t pid =
+        static_cast<pid_t>(std::atol(command({"display-message", "-p", "#{pane_pid}"}).c_str()));
+    Pty client;
+    vector<string> attach = base;
+    attach.push_back("attach-session");
+    client.start(attach);
+    waitForScreen(client, pid, -1);
+    vector<size_t> bytes;
+    for (const string& k : t.keys) {
+        const size_t before = client.output.size();
+        const long switches = voluntarySwitches(pid);
+        if (switches < 0) break;
+        const string key = terminalKey(k);
+        if (::write(client.master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
+            std::perror("write");
+        waitForScreen(client, pid, switches);
+        bytes.push_back(client.output.size() - before);
+    }
+    command({"kill-server"});
+    ::waitpid(client.pid, nullptr, 0);
+    ::close(client.master);
+    ::unlink((dir + "/tour.txt").c_str());
+    return bytes;
+}
+
+int tmuxReport(const string& program, const string& tmux) {
+    const Tour t = makeTour();
+    enterScratchDir();
+    char cwd[4096];
+    const string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    constexpr int RUNS = 3;
+    vector<double> turns, after;
+    size_t keys = 0;
+    for (int run = 0; run < RUNS; ++run) {
+        vector<size_t> bytes = tmuxTour(t, program, tmux, dir);
+        keys = bytes.size();
+        bytes.resize(t.keys.size(), 0);
+        const KeySums s = sums(t, bytes);
+        turns.push_back(static_cast<double>(s.turns));
+        after.push_back(static_cast<double>(s.afterStartUp));
+    }
+    const Spread a = spreadOf(turns), b = spreadOf(after);
+    std::printf("runs %d\nkeys %zu\n", RUNS, keys);
+    std::printf("tmux-turns %.0f %.0f %.0f\n", a.median, a.least, a.most);
+    std::printf("tmux-after %.0f %.0f %.0f\n", b.median, b.least, b.most);
+    return 0;
+}
+
+// ---- start-up to a pipe ----
+
+// From fork to the end of the output, stdout a pipe (the program then
+// streams) and no keys; cat of the same bytes to a pipe.
+double pipeRun(const vector<string>& argv, string* output) {
+    int out[2];
+    if (::pipe(out) != 0) return 0;
+    const auto t0 = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 2);
+        ::close(out[0]);
+        ::close(out[1]);
+        vector<char*> args;
+        for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        if (output) output->append(buffer, static_cast<size_t>(n));
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    return us;
+}
+
+int startupPipeReport(const string& program) {
+    const int runs = 41;
+    string bytes;
+    pipeRun({program, "/0"}, &bytes);
+    const char* base = std::getenv("TMPDIR");
+    string pattern = string(base && *base ? base : "/tmp") + "/qwbench-stream-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+    ::close(fd);
+    vector<double> reader, cat;
+    for (int i = 0; i < runs; ++i) {
+        reader.push_back(pipeRun({program, "/0"}, nullptr));
+        cat.push_back(pipeRun({"/bin/cat", pattern}, nullptr));
+    }
+    ::unlink(pattern.c_str());
+    const Spread r = spreadOf(reader), c = spreadOf(cat);
+    std::printf("startup-us %.0f %.0f %.0f\ncat-us %.0f %.0f %.0f\nratio %.2f\nbytes %zu\n", r.median,
+                r.least, r.most, c.median, c.least, c.most, r.median / c.median, bytes.size());
+    return 0;
+}
+
+// ---- private memory of many readers ----
+
+long smapsField(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return std::strtol(line.c_str() + n, nullptr, 10);
+    return -1;
+}
+
+// READERS readers, each on its own 80x25 terminal at PageOne waiting for a
+// key; the proportional set size of each (shared pages divided among them).
+int pssReport(const string& program) {
+    constexpr int READERS = 100;
+    vector<Pty> readers(READERS);
+    for (Pty& p : readers) p.start({program, "/0"});
+    for (Pty& p : readers) p.waitForRead(-1);
+    vector<double> pss, rss;
+    for (const Pty& p : readers) {
+        pss.push_back(static_cast<double>(smapsField(p.pid, "Pss:")));
+        rss.push_back(static_cast<double>(smapsField(p.pid, "Rss:")));
+    }
+    for (Pty& p : readers) {
+        ::kill(p.pid, SIGKILL);
+        ::waitpid(p.pid, nullptr, 0);
+        ::close(p.master);
+    }
+    const Spread a = spreadOf(pss), b = spreadOf(rss);
+    std::printf("readers %d\npss-kb %.0f %.0f %.0f\nrss-kb %.0f %.0f %.0f\n", READERS, a.median, a.least,
+                a.most, b.median, b.least, b.most);
     return 0;
 }
 
@@ -524,10 +824,18 @@ int startupReport(const string& program) {
 int main(int argc, char** argv) {
     const string what = argc > 1 ? argv[1] : "";
     if (what == "bytes") return bytesReport();
+    if (what == "keys") return keysReport();
+    if (what == "tmux" && argc > 3) return tmuxReport(argv[2], argv[3]);
+    if (what == "startup-pipe" && argc > 2) return startupPipeReport(argv[2]);
+    if (what == "pss" && argc > 2) return pssReport(argv[2]);
     if (what == "heap") return heapReport();
     if (what == "cpu") return cpuRun();
     if (what == "startup" && argc > 2) return startupReport(argv[2]);
     if (what == "rss" && argc > 2) return rssReport(argv[2]);
-    std::fprintf(stderr, "usage: qwbench bytes | heap | cpu | startup QUILLWIRE | rss QUILLWIRE\n");
+    if (what == "doors" && argc > 2)
+        return doorSessionsReport(argv[2], makeTour().keys, argc > 3 ? std::atoi(argv[3]) : 200);
+    std::fprintf(stderr,
+                 "usage: qwbench bytes | keys | tmux QUILLWIRE TMUX | heap | cpu | startup QUILLWIRE |\n"
+                 "       startup-pipe QUILLWIRE | rss QUILLWIRE | pss QUILLWIRE | doors QUILLWIRE [N]\n");
     return 2;
 }

@@ -157,7 +157,22 @@ std::string localeCodeset() {
     return codeset;
 }
 
+namespace {
+
+// Whether the environment names a locale at all. One that does not (no
+// LC_ALL, LC_CTYPE or LANG, as in a session a telnet daemon starts) says
+// nothing of the terminal: it is taken to be UTF-8, as before.
+bool localeNamed() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TerminalCaps detectTerminal() {
-    const std::string codeset = localeCodeset();
+    const std::string codeset = localeNamed() ? localeCodeset() : "UTF-8";
     return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str());
 }

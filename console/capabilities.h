@@ -52,5 +52,6 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
 // program's own locale is left as it was.
 std::string localeCodeset();
 
-// Detection from the environment: TERM, COLORTERM and the locale.
+// Detection from the environment: TERM, COLORTERM and the locale (where no
+// locale is named at all, UTF-8).
 TerminalCaps detectTerminal();

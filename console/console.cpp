@@ -131,9 +131,7 @@ void clearWindow() {
 }
 
 void windowWrite(const char* text) {
-    windowOp([&](ScreenModel& m) {
-        for (const char* p = text; *p; ++p) m.windowPut(static_cast<uint8_t>(*p));
-    });
+    windowOp([&](ScreenModel& m) { m.windowWrite(text); });
 }
 
 int readKeyEcho() {

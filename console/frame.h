@@ -8,6 +8,10 @@
 constexpr int SCREEN_COLS = 80;
 constexpr int SCREEN_ROWS = 25;
 
+// A set of rows, bit r for row r.
+using RowMask = uint32_t;
+constexpr RowMask ALL_ROWS = (RowMask{1} << SCREEN_ROWS) - 1;
+
 // A character cell as the PC holds it: a code-page-437 byte and an attribute
 // byte (bits 0-3 foreground, 4-6 background, 7 blink).
 struct Cell {

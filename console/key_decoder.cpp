@@ -1,6 +1,7 @@
 // The sequences of the terminals in use: xterm and its followers (VTE, kitty,
-// alacritty), VT220, screen and tmux, rxvt, the Linux console; with xterm's
-// modifier parameters read as the same key.
+// alacritty), VT220, screen and tmux, rxvt, the Linux console, and the
+// ANSI-BBS terminals callers use (with DOORWAY mode, a zero byte and a scan
+// code); with xterm's modifier parameters read as the same key.
 #include "console/key_decoder.h"
 
 #include <algorithm>
@@ -17,6 +18,9 @@ constexpr int F1 = extendedKey(SCAN_F1), F2 = extendedKey(SCAN_F2), F3 = extende
               PGDN = extendedKey(SCAN_PGDN), INS = extendedKey(SCAN_INSERT), DEL = extendedKey(SCAN_DELETE),
               UP = extendedKey(SCAN_UP), DOWN = extendedKey(SCAN_DOWN), LEFT = extendedKey(SCAN_LEFT),
               RIGHT = extendedKey(SCAN_RIGHT);
+
+// A row for bytes that are no key: the sequence is taken and nothing typed.
+constexpr int NO_TYPING = 0;
 
 // Sorted by bytes. Modified keys (ESC [ 1 ; 5 A, ESC [ 5 ^) are looked up with
 // their modifiers dropped, so each key needs one row.
@@ -78,16 +82,22 @@ constexpr KeySequence KEYS[] = {
     {"\x1b[6~", PGDN},
     {"\x1b[7~", HOME},  // rxvt
     {"\x1b[8~", END},
-    {"\x1b[A", UP},  // normal cursor keys
+    {"\x1b[@", INS},  // ANSI-BBS
+    {"\x1b[A", UP},   // normal cursor keys
     {"\x1b[B", DOWN},
     {"\x1b[C", RIGHT},
     {"\x1b[D", LEFT},
     {"\x1b[F", END},
     {"\x1b[H", HOME},
+    {"\x1b[I", NO_TYPING},  // focus in and out: the terminal's reports, not keys
+    {"\x1b[K", END},        // ANSI-BBS
+    {"\x1b[O", NO_TYPING},
     {"\x1b[P", F1},  // xterm's F1-F4 with a modifier
     {"\x1b[Q", F2},
     {"\x1b[R", F3},
     {"\x1b[S", F4},
+    {"\x1b[U", PGDN},  // ANSI-BBS
+    {"\x1b[V", PGUP},
     {"\x1b[[A", F1},  // the Linux console's F1-F5
     {"\x1b[[B", F2},
     {"\x1b[[C", F3},
@@ -105,7 +115,6 @@ constexpr bool byBytes(const KeySequence& a, const KeySequence& b) {
 static_assert(std::is_sorted(std::begin(KEYS), std::end(KEYS), byBytes));
 
 constexpr int NO_KEY = -1;
-constexpr int UNKNOWN = extendedKey(SCAN_UNKNOWN);
 
 template <typename Rows>
 int lookUp(const Rows& rows, std::string_view bytes) {
@@ -114,7 +123,9 @@ int lookUp(const Rows& rows, std::string_view bytes) {
     return row != std::end(rows) && row->bytes == bytes ? row->key : NO_KEY;
 }
 
+// A key found, or nothing for a sequence nobody knows (swallowed whole).
 void emit(std::string& out, int key) {
+    if (key == NO_KEY || key == NO_TYPING) return;
     if (key >= 0x100) out += static_cast<char>(KEY_EXTENDED);
     out += static_cast<char>(key & 0xFF);
 }
@@ -141,7 +152,9 @@ bool validKey(int key) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::span<const KeySequence> extra) {
+KeyDecoder::KeyDecoder(HighBytes high) : high_(high) {}
+
+KeyDecoder::KeyDecoder(std::span<const KeySequence> extra, HighBytes high) : high_(high) {
     for (const KeySequence& row : extra)
         if (row.bytes.size() >= 2 && row.bytes.size() <= MAX_KEY_SEQUENCE &&
             static_cast<uint8_t>(row.bytes[0]) == KEY_ESC && validKey(row.key))
@@ -166,6 +179,10 @@ void KeyDecoder::feed(uint8_t byte, std::string& out) {
             return ss3(byte, out);
         case State::utf8:
             return utf8(byte, out);
+        case State::nul:
+            return nul(byte, out);
+        case State::discard:
+            return discard(byte, out);
     }
 }
 
@@ -185,14 +202,21 @@ void KeyDecoder::enter(State state, uint8_t byte) {
 }
 
 void KeyDecoder::ground(uint8_t byte, std::string& out) {
+    // Over telnet Enter comes as CR LF or CR NUL: one Enter.
+    const bool afterCr = afterCr_;
+    afterCr_ = false;
+    if (afterCr && (byte == '\n' || byte == 0x00)) return;
     if (byte == KEY_ESC) {
         startEscape();
     } else if (byte == KEY_DEL || byte == KEY_BACKSPACE) {
         out += static_cast<char>(KEY_BACKSPACE);
     } else if (byte == 0x00) {
-        emit(out, extendedKey(SCAN_CTRL_AT));  // never a loose zero byte
+        state_ = State::nul;  // DOORWAY's scan code follows, or Ctrl-@ alone
     } else if (byte < 0x80) {
         out += static_cast<char>(byte);
+        afterCr_ = byte == KEY_ENTER;
+    } else if (high_ == HighBytes::cp437) {
+        out += static_cast<char>(byte);  // a PC's own character
     } else if (byte >= 0xC2 && byte <= 0xDF) {
         state_ = State::utf8, codePoint_ = byte & 0x1F, utf8Left_ = 1, utf8Min_ = 0x80;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
@@ -212,10 +236,13 @@ void KeyDecoder::escape(uint8_t byte, std::string& out) {
         state_ = State::escapeEscape;
         ++length_;
     } else if (byte >= 0x20 && byte < 0x7f) {
-        state_ = State::ground;  // Alt with a key: a row, or nothing acts on it
+        // Alt with a key: a row (Alt-1, Alt-2), or the ESC key and then that key.
+        state_ = State::ground;
         seq_[seqLength_++] = static_cast<char>(byte);
         const int key = find({seq_, static_cast<size_t>(seqLength_)});
-        emit(out, key == NO_KEY ? UNKNOWN : key);
+        if (key != NO_KEY) return emit(out, key);
+        out += static_cast<char>(KEY_ESC);
+        ground(byte, out);
     } else {
         state_ = State::ground;  // the ESC key, then whatever came next
         out += static_cast<char>(KEY_ESC);
@@ -253,24 +280,42 @@ void KeyDecoder::csiLinux(uint8_t byte, std::string& out) {
     brokenOff(byte, out);
 }
 
-// Parameter and intermediate bytes are held; past the bound the sequence is
-// given up on in one piece.
-bool KeyDecoder::parameter(uint8_t byte, std::string& out) {
+// Parameter and intermediate bytes are held; past the bound the rest of the
+// sequence is read and dropped without being held.
+bool KeyDecoder::parameter(uint8_t byte, std::string&) {
     if (byte < 0x20 || byte > 0x3f) return false;
     if (++length_ > MAX_KEY_SEQUENCE) {
-        state_ = State::ground;
-        emit(out, UNKNOWN);
+        state_ = State::discard;
         return true;
     }
     seq_[seqLength_++] = static_cast<char>(byte);
     return true;
 }
 
-// A control byte inside a sequence: the sequence is broken off.
+void KeyDecoder::discard(uint8_t byte, std::string& out) {
+    if (byte >= 0x20 && byte <= 0x3f) return;
+    if (byte >= 0x40 && byte <= 0x7e) {
+        state_ = State::ground;
+        return;
+    }
+    brokenOff(byte, out);
+}
+
+// A control byte inside a sequence: the sequence is broken off and dropped.
 void KeyDecoder::brokenOff(uint8_t byte, std::string& out) {
     state_ = State::ground;
-    emit(out, UNKNOWN);
     ground(byte, out);
+}
+
+// After a zero byte: DOORWAY's scan code, passed on as an extended key.
+void KeyDecoder::nul(uint8_t byte, std::string& out) {
+    state_ = State::ground;
+    if (byte == 0x00) {  // two Ctrl-@ presses, or Ctrl-@ and then a DOORWAY key
+        emit(out, extendedKey(SCAN_CTRL_AT));
+        state_ = State::nul;
+        return;
+    }
+    emit(out, extendedKey(byte));
 }
 
 void KeyDecoder::utf8(uint8_t byte, std::string& out) {
@@ -294,10 +339,13 @@ int KeyDecoder::find(std::string_view bytes) const {
 
 // The sequence with its modifiers dropped: ESC [ n ~ for the VT220 kind (rxvt
 // ends with ^, $ or @ for Ctrl, Shift, both), otherwise the introducer and the
-// final alone. A sequence of private parameters has no such form.
+// final alone. A sequence of private parameters has no such form, and a
+// cursor position report (ESC [ row ; col R) is the terminal's, not a key
+// (xterm's Shift-F3 looks the same and is given up for it).
 int KeyDecoder::canonicalKey() const {
     const std::string_view params(seq_ + paramStart_, static_cast<size_t>(seqLength_ - 1 - paramStart_));
     const char final = seq_[seqLength_ - 1];
+    if (seq_[1] == '[' && final == 'R' && !params.empty()) return NO_TYPING;
     char form[8] = {seq_[0], seq_[1]};
     size_t length = 2;
     if (seq_[1] == '[' && !params.empty() && !isDigit(params[0]) && params[0] != ';') return NO_KEY;
@@ -323,7 +371,7 @@ void KeyDecoder::finish(uint8_t final, std::string& out) {
     seq_[seqLength_++] = static_cast<char>(final);
     int key = find({seq_, static_cast<size_t>(seqLength_)});
     if (key == NO_KEY && !linuxConsole) key = canonicalKey();
-    emit(out, key == NO_KEY ? UNKNOWN : key);
+    emit(out, key);
 }
 
 void KeyDecoder::timeout(std::string& out) {
@@ -337,11 +385,11 @@ void KeyDecoder::timeout(std::string& out) {
             out += static_cast<char>(KEY_ESC);
             out += static_cast<char>(KEY_ESC);
             break;
-        case State::utf8:
+        case State::nul:
+            emit(out, extendedKey(SCAN_CTRL_AT));  // never a loose zero byte
             break;
         default:
-            emit(out, UNKNOWN);
-            break;
+            break;  // a sequence left unfinished, or a UTF-8 character: dropped
     }
     state_ = State::ground;
 }

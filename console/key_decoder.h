@@ -27,6 +27,10 @@ constexpr int extendedKey(uint8_t scan) {
 // Past this many bytes a sequence is given up on.
 constexpr int MAX_KEY_SEQUENCE = 32;
 
+// What bytes above 0x7F are: UTF-8 (a local terminal today), or a PC's own
+// code-page-437 characters (an ANSI-BBS terminal's, in door mode).
+enum class HighBytes { utf8, cp437 };
+
 class KeyDecoder {
 public:
     // Extra rows (a terminal's own declared keys) are looked up before the
@@ -34,7 +38,8 @@ public:
     // (ESC x, ESC [ ... final, ESC O ... final, ESC [ [ x); other rows are
     // never reached and rows longer than MAX_KEY_SEQUENCE are dropped.
     KeyDecoder() = default;
-    explicit KeyDecoder(std::span<const KeySequence> extra);
+    explicit KeyDecoder(HighBytes high);
+    explicit KeyDecoder(std::span<const KeySequence> extra, HighBytes high = HighBytes::utf8);
 
     // One byte from the terminal; appends the key bytes it completes to out.
     void feed(uint8_t byte, std::string& out);
@@ -42,16 +47,16 @@ public:
         for (size_t i = 0; i < count; ++i) feed(static_cast<uint8_t>(bytes[i]), out);
     }
 
-    // True while a prefix is held: an ESC, an unfinished sequence or an
-    // unfinished UTF-8 character. The caller waits a little for more bytes.
+    // True while a prefix is held: an ESC, a zero byte, an unfinished sequence
+    // or an unfinished UTF-8 character. The caller waits a little for more bytes.
     bool pending() const { return state_ != State::ground; }
 
-    // Nothing more came: a lone ESC is the ESC key, an unfinished sequence is
-    // an extended key nothing acts on, an unfinished UTF-8 character is dropped.
+    // Nothing more came: a lone ESC is the ESC key, a lone zero byte Ctrl-@,
+    // an unfinished sequence or UTF-8 character is dropped.
     void timeout(std::string& out);
 
 private:
-    enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, utf8 };
+    enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, utf8, nul, discard };
 
     void ground(uint8_t byte, std::string& out);
     void escape(uint8_t byte, std::string& out);
@@ -60,6 +65,8 @@ private:
     void csiLinux(uint8_t byte, std::string& out);
     void ss3(uint8_t byte, std::string& out);
     void utf8(uint8_t byte, std::string& out);
+    void nul(uint8_t byte, std::string& out);
+    void discard(uint8_t byte, std::string& out);
 
     void startEscape();
     void enter(State state, uint8_t byte);
@@ -75,7 +82,9 @@ private:
     };
     std::vector<Row> extra_;  // sorted by bytes
 
+    HighBytes high_ = HighBytes::utf8;
     State state_ = State::ground;
+    bool afterCr_ = false;                 // the last key was a CR: an LF or NUL after it is part of it
     char seq_[MAX_KEY_SEQUENCE + 1] = {};  // the sequence so far, without an Alt ESC
     int seqLength_ = 0;
     int paramStart_ = 0;      // where the parameter bytes begin in seq_

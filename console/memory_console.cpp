@@ -44,14 +44,18 @@ private:
 // The bytes painted onto a terminal of exactly 80x25.
 class MemoryPainter : public ScreenOutput {
 public:
-    MemoryPainter() { bytes_.reserve(KEPT_BUFFER_RESERVE); }
+    explicit MemoryPainter(const PaintOptions& options) : options_(options) {
+        options_.wholeTerminal = true;
+        bytes_.reserve(KEPT_BUFFER_RESERVE);
+    }
     void streamWritten(const char*, size_t) override {}
     void flush(const ScreenModel& model) override {
-        state_.paint(bytes_, model, ColorStyle::basic16, true);
+        state_.paint(bytes_, model, options_);
         memoryOut() += bytes_;
     }
 
 private:
+    PaintOptions options_;
     PaintState state_;
     std::string bytes_;
 };
@@ -96,18 +100,30 @@ void endProgram() {
 
 }  // namespace
 
-void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
+namespace {
+
+void openWith(std::vector<std::string> keyBursts, std::unique_ptr<ScreenOutput> output) {
     memoryOut().clear();
     memoryOut().reserve(MEMORY_OUT_RESERVE);
     keyReadHook() = nullptr;
     ConsoleParts parts;
-    if (streamOutput)
-        parts.output = std::make_unique<MemoryStream>();
-    else
-        parts.output = std::make_unique<MemoryPainter>();
+    parts.output = std::move(output);
     parts.keys = std::make_unique<MemoryKeys>(std::move(keyBursts));
     parts.endProgram = endProgram;
     installConsole(std::move(parts));
+}
+
+}  // namespace
+
+void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
+    if (streamOutput)
+        openWith(std::move(keyBursts), std::make_unique<MemoryStream>());
+    else
+        openWith(std::move(keyBursts), std::make_unique<MemoryPainter>(PaintOptions{}));
+}
+
+void openMemoryConsole(std::vector<std::string> keyBursts, const PaintOptions& painted) {
+    openWith(std::move(keyBursts), std::make_unique<MemoryPainter>(painted));
 }
 
 const ScreenModel& consoleModel() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/painter.h"
 #include "console/screen_model.h"
 
 // Thrown in memory mode where a real console would end the process: by
@@ -21,6 +22,8 @@ struct ProgramEnded {};
 // stream mode; otherwise it collects the bytes painted onto a terminal of
 // exactly 80x25.
 void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput = true);
+// Painted, with these options, on a terminal of exactly 80x25.
+void openMemoryConsole(std::vector<std::string> keyBursts, const PaintOptions& painted);
 
 // The memory console's screen model, its output so far, and a hook called
 // each time the program blocks for a key (before the next burst is let in),

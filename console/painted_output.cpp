@@ -2,23 +2,30 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "console/terminal.h"
 
-void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintStyle& style,
-                       bool wholeTerminal) {
+void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options) {
     const Frame& next = model.frame();
-    // Nothing new: the common case of a key read in a row, as when type-ahead
-    // is discarded, costs one comparison.
-    if (havePainted_ && model.bellCount() == bellsSent_ && next == painted_) {
-        bytes.clear();
-        return;
-    }
-    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, style, wholeTerminal);
+    const RowWrites& writes = model.rowWrites();
+    RowMask written = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (writes[static_cast<size_t>(r)] != paintedWrites_[static_cast<size_t>(r)])
+            written |= RowMask{1} << r;
+    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options, written);
     if (model.bellCount() != bellsSent_) {
         bellsSent_ = model.bellCount();
         bytes += '\a';
     }
-    painted_ = next;
+    // Only the rows written since are copied: the rest are as painted.
+    if (!havePainted_) written = ALL_ROWS;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (written & (RowMask{1} << r))
+            std::memcpy(&painted_.at(r, 0), &next.at(r, 0), SCREEN_COLS * sizeof(Cell));
+    painted_.cursorRow = next.cursorRow;
+    painted_.cursorCol = next.cursorCol;
+    paintedWrites_ = writes;
     havePainted_ = true;
 }
 
@@ -29,7 +36,7 @@ constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
 
 class TerminalPainter : public ScreenOutput {
 public:
-    explicit TerminalPainter(const TerminalCaps& caps) : style_(paintStyleFor(caps, glyphs_)) {
+    explicit TerminalPainter(const TerminalCaps& caps) : options_(paintOptionsFor(caps, glyphs_)) {
         bytes_.reserve(PAINT_BUFFER_RESERVE);
     }
 
@@ -50,7 +57,8 @@ public:
             return;
         }
         noticeShown_ = false;
-        state_.paint(bytes_, model, style_, known && rows == SCREEN_ROWS && cols == SCREEN_COLS);
+        options_.wholeTerminal = known && rows == SCREEN_ROWS && cols == SCREEN_COLS;
+        state_.paint(bytes_, model, options_);
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
     }
 
@@ -64,7 +72,7 @@ public:
 
 private:
     GlyphTable glyphs_;
-    PaintStyle style_;
+    PaintOptions options_;
     PaintState state_;
     std::string bytes_;  // kept: painting needs no free store once it has grown
     bool noticeShown_ = false;

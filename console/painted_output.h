@@ -16,7 +16,7 @@ class PaintState {
 public:
     // Into bytes (replacing what they held): the paint that shows the model's
     // frame, and a bell for each bell rung since; then taken as painted.
-    void paint(std::string& bytes, const ScreenModel& model, const PaintStyle& style, bool wholeTerminal);
+    void paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options);
 
     // The terminal's contents are unknown: the next paint starts afresh.
     void forget() { havePainted_ = false; }
@@ -24,9 +24,11 @@ public:
 private:
     bool havePainted_ = false;
     Frame painted_;
+    RowWrites paintedWrites_{};  // the model's row counts at that paint
     int bellsSent_ = 0;
 };
 
-// stdout is a terminal with these abilities; the small-terminal notice stands
-// in for the canvas while it is smaller than 80x25.
+// stdout is a terminal with these abilities (whether it is exactly 80x25 is
+// found out at each paint); the small-terminal notice stands in for the
+// canvas while it is smaller than 80x25.
 std::unique_ptr<ScreenOutput> makeTerminalPainter(const TerminalCaps& caps);

@@ -1,15 +1,43 @@
 #include "console/painter.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "console/cp437.h"
 #include "console/sequences.h"
 
+PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
+    PaintOptions options;
+    options.style = caps.colors;
+    options.backColorErase = caps.backColorErase;
+    buildGlyphTable(caps, glyphs);
+    options.glyphs = &glyphs;
+    if (caps.glyphs == GlyphEncoding::dec) {
+        options.enterAcs = caps.enterAcs;
+        options.exitAcs = caps.exitAcs;
+    }
+    return options;
+}
+
 namespace {
 
 // A cursor move shorter than this many cells along a row is done by painting
-// the cells in between again, when they share the current colours.
+// the cells in between again, when they share the current colours and that
+// is no longer than the move.
 constexpr int MAX_REPAINT_GAP = 4;
+// A blank run inside a row is erased rather than painted once this many of
+// its cells would otherwise be painted: the cursor has to be moved past it
+// afterwards.
+constexpr int MIN_ERASED_RUN = 10;
+// Erasing the canvas row by row, in cells painted instead.
+constexpr int ROW_ERASES_COST = 200;
+// A changed row's moves and erases, in cells painted instead.
+constexpr int ROW_CHANGE_COST = 4;
+// Below this many, painting the changes is taken without weighing the other way.
+constexpr int MIN_AFRESH_CHANGES = 200;
+
+// ---- the glyph ----
 
 // The UTF-8 of every code-page-437 glyph, made once.
 const GlyphTable& utf8Glyphs() {
@@ -21,210 +49,450 @@ const GlyphTable& utf8Glyphs() {
     return table;
 }
 
-// Glyphs out in the terminal's encoding, switching the DEC line-drawing set
-// on and off as the glyphs need it.
-class GlyphWriter {
-public:
-    GlyphWriter(Out& out, const PaintStyle& style)
-        : out_(out), style_(style), table_(style.glyphs ? *style.glyphs : utf8Glyphs()) {}
-    ~GlyphWriter() { setLineDrawing(false); }
-    GlyphWriter(const GlyphWriter&) = delete;
-    GlyphWriter& operator=(const GlyphWriter&) = delete;
+int digitCount(int n) {
+    return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
+}
 
-    void put(uint8_t ch) {
-        setLineDrawing(table_.lineDrawing[ch]);
-        out_.putGlyph(table_.bytes[ch], table_.length[ch]);
-    }
-    // Before a sequence that erases: erased cells are blanks of the normal set.
-    void normalSet() { setLineDrawing(false); }
+// A blank the terminal can erase to: an erase cannot blink.
+bool erasable(const Cell& cell) {
+    return cell.ch == ' ' && !(cell.attr & 0x80);
+}
 
-private:
-    void setLineDrawing(bool on) {
-        if (on == lineDrawing_) return;
-        out_.put(on ? style_.enterAcs.c_str() : style_.exitAcs.c_str());
-        lineDrawing_ = on;
-    }
-    Out& out_;
-    const PaintStyle& style_;
-    const GlyphTable& table_;
-    bool lineDrawing_ = false;
+// The terminal as the painter leaves it, byte by byte: its cursor and colours.
+struct Pen {
+    Out& out;
+    const GlyphTable& glyphs;
+    const PaintOptions& options;
+    int row = -1, col = -1;    // -1: not known, e.g. after the last column, where terminals differ
+    int attr = -1;             // -1: not known
+    bool lineDrawing = false;  // the DEC line-drawing set is on
 };
 
-}  // namespace
+// The DEC line-drawing set on or off for the glyph about to be written.
+inline void setLineDrawing(Pen& p, bool on) {
+    if (on == p.lineDrawing) return;
+    p.out.put(on ? p.options.enterAcs.c_str() : p.options.exitAcs.c_str());
+    p.lineDrawing = on;
+}
 
-PaintStyle paintStyleFor(const TerminalCaps& caps, GlyphTable& glyphs) {
-    PaintStyle style(caps.colors);
-    style.backColorErase = caps.backColorErase;
-    buildGlyphTable(caps, glyphs);
-    style.glyphs = &glyphs;
-    if (caps.glyphs == GlyphEncoding::dec) {
-        style.enterAcs = caps.enterAcs;
-        style.exitAcs = caps.exitAcs;
+// The glyph and then REP for the rest of count.
+void putRepeated(Pen& p, uint8_t ch, int count) {
+    setLineDrawing(p, p.glyphs.lineDrawing[ch]);
+    p.out.putGlyph(p.glyphs.bytes[ch], p.glyphs.length[ch]);
+    p.out.put("\x1b[");
+    if (count > 2) appendNumber(p.out, count - 1);
+    p.out.put('b');
+    p.col += count;
+}
+
+// ---- the colour ----
+
+void setColors(Pen& p, uint8_t attr) {
+    if (attr == p.attr) return;
+    appendSgr(p.out, p.attr, attr, p.options.style);
+    p.attr = attr;
+}
+
+// ---- the cursor ----
+
+// Bytes of a CSI with one count that may be left out when it is 1.
+int countedCost(int n) {
+    return n == 1 ? 3 : 3 + digitCount(n);
+}
+
+int absoluteMoveCost(int r, int c) {
+    if (r == 0 && c == 0) return 3;                    // CSI H
+    if (c == 0) return 3 + digitCount(r + 1);          // CSI r H
+    if (r == 0) return 4 + digitCount(c + 1);          // CSI ; c H
+    return 4 + digitCount(r + 1) + digitCount(c + 1);  // CSI r ; c H
+}
+
+void moveAbsolute(Pen& p, int r, int c) {
+    p.out.put("\x1b[");
+    if (r > 0) appendNumber(p.out, r + 1);
+    if (c > 0) {
+        p.out.put(';');
+        appendNumber(p.out, c + 1);
     }
-    return style;
+    p.out.put('H');
 }
 
-namespace {
-
-// A run of blank cells is erased rather than painted (ECH, which fills with
-// the current background and never passes the 80 columns, whatever the
-// terminal's width) once this many of its cells would otherwise be painted:
-// fewer where the run ends the row, as no cursor move past it follows.
-constexpr int MIN_ERASED_TAIL = 4;
-constexpr int MIN_ERASED_RUN = 10;
-// Erasing the canvas row by row, in cells painted instead.
-constexpr int ROW_ERASES_COST = 200;
-
-void appendErase(Out& out, int count) {
-    out.put("\x1b[");
-    appendNumber(out, count);
-    out.put('X');
+void putCounted(Pen& p, int n, char final) {
+    p.out.put("\x1b[");
+    if (n != 1) appendNumber(p.out, n);
+    p.out.put(final);
 }
 
-// Appends the bytes that take a terminal showing `shown` to showing next;
-// attr is the terminal's colours (-1: not known). shown == nullptr: the
-// terminal shows `blank` everywhere if canvasBlank, else nothing known, and
-// each row is first erased in `blank`'s colours, or painted whole where that
-// does not pay.
-void paintCells(Out& out, const Frame* shown, bool canvasBlank, const Frame& next, const Cell& blank,
-                int attr, const PaintStyle& style) {
-    GlyphWriter glyphs(out, style);
-    // Without back-colour erase an erased cell shows the terminal's own
-    // background: blanks are written as spaces instead.
-    const bool canErase = style.backColorErase;
-    // Where the terminal's cursor stands (-1: not known, e.g. after the last
-    // column, where terminals differ).
-    int row = -1, col = -1;
-    auto moveTo = [&](int r, int c) {
-        if (r == row && c == col) return;
-        bool repaint = r == row && col >= 0 && c > col && c - col <= MAX_REPAINT_GAP;
-        for (int k = col; repaint && k < c; ++k) repaint = next.at(r, k).attr == attr;
-        if (repaint) {
-            for (int k = col; k < c; ++k) glyphs.put(next.at(r, k).ch);
-        } else if (r == row && col >= 0 && c > col) {
-            out.put("\x1b[");
-            appendNumber(out, c - col);
-            out.put('C');
-        } else if (r == row + 1 && row >= 0 && col >= 0 && c == 0) {
-            out.put("\x1b[E");  // the start of the next row
-        } else {
-            appendMove(out, r, c);
-        }
-        row = r;
-        col = c;
-    };
-    auto setAttr = [&](uint8_t a) {
-        if (a == attr) return;
-        appendSgr(out, attr, a, style.colors);
-        attr = a;
-    };
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
-        // Without a known screen: the row erased, then what is not blank.
-        bool erased = canvasBlank;
-        if (!shown && !canvasBlank && canErase) {
-            int blanks = 0;
-            for (int c = 0; c < SCREEN_COLS; ++c) blanks += next.at(r, c) == blank;
-            if (blanks >= MIN_ERASED_TAIL) {
-                moveTo(r, 0);
-                setAttr(blank.attr);
-                appendErase(out, SCREEN_COLS);
-                erased = true;
-            }
-        }
-        auto same = [&](int c) {
-            return shown ? next.at(r, c) == shown->at(r, c) : erased && next.at(r, c) == blank;
-        };
-        int checkedTo = 0;  // runs that start before this column were not worth erasing
-        for (int c = 0; c < SCREEN_COLS; ++c) {
-            const Cell& cell = next.at(r, c);
-            if (same(c)) continue;
-            int run = 0;
-            if (canErase && c >= checkedTo && cell.ch == ' ' && !(cell.attr & 0x80)) {
-                int changed = 0;
-                while (c + run < SCREEN_COLS && next.at(r, c + run) == cell) changed += !same(c + run++);
-                checkedTo = c + run;
-                if (changed < (c + run == SCREEN_COLS ? MIN_ERASED_TAIL : MIN_ERASED_RUN)) run = 0;
-            }
-            if (r != row || c != col) moveTo(r, c);
-            if (cell.attr != attr) setAttr(cell.attr);
-            if (run > 0) {
-                appendErase(out, run);  // the cursor stays
-                c += run - 1;
-                continue;
-            }
-            glyphs.put(cell.ch);
-            col = c + 1;
-            if (col == SCREEN_COLS) row = col = -1;
-        }
+// Bytes of painting row's cells [from, to) again in the current colours, or
+// -1 where that cannot be done or is not short.
+int repaintCost(const Pen& p, const Cell* row, int from, int to) {
+    if (to - from > MAX_REPAINT_GAP) return -1;
+    int bytes = 0;
+    for (int k = from; k < to; ++k) {
+        if (row[k].attr != p.attr || p.glyphs.lineDrawing[row[k].ch] != p.lineDrawing) return -1;
+        bytes += p.glyphs.length[row[k].ch];
     }
-    appendMove(out, next.cursorRow, next.cursorCol);
-    out.put("\x1b[?25h");
+    return bytes;
 }
 
-// The blank most of next's blank cells are, how many cells are not that
-// blank, and how many differ from previous (if given).
-struct Census {
-    Cell blank;
-    int notBlank = 0;
-    int changed = 0;
-};
-
-Census census(const Frame* previous, const Frame& next) {
-    int count[256] = {};
-    Census c;
-    for (const Cell& cell : next.cells)
-        if (cell.ch == ' ') ++count[cell.attr];
-    if (previous)
-        for (size_t i = 0; i < next.cells.size(); ++i) c.changed += !(next.cells[i] == previous->cells[i]);
-    int best = 0x07;
-    for (int a = 0; a < 0x80; ++a)  // no blinking blank: an erase cannot blink
-        if (count[a] > count[best]) best = a;
-    c.blank = Cell{' ', static_cast<uint8_t>(best)};
-    c.notBlank = static_cast<int>(next.cells.size()) - count[best];
-    return c;
-}
-
-}  // namespace
-
-void paintFrameInto(std::string& target, const Frame* previous, const Frame& next, const PaintStyle& style,
-                    bool wholeTerminal) {
-    target.clear();
-    // Two ways: the cells that changed, or the canvas erased in the
-    // commonest blank and then the cells that are not that blank. A terminal
-    // larger than the canvas keeps its own colours around it: there the
-    // canvas is erased row by row, within its 80 columns.
-    const Census counted = census(previous, next);
-    if (previous && counted.changed == 0 && previous->cursorRow == next.cursorRow &&
-        previous->cursorCol == next.cursorCol)
-        return;
-    const Cell& blank = counted.blank;
-    Out out(target);
-    out.put("\x1b[?25l");
-    if (previous) {
-        // The way with fewer cells to paint; erasing the canvas row by row
-        // costs about as much as painting two hundred more.
-        // Without back-colour erase a fresh paint writes every cell: the
-        // changes are never more.
-        if (!style.backColorErase ||
-            counted.changed <= counted.notBlank + (wholeTerminal ? 0 : ROW_ERASES_COST)) {
-            paintCells(out, previous, false, next, blank, -1, style);
+// The cursor to (r, c) by the fewest bytes: along its row or from the start
+// of a row below (CNL), moving right (CUF) or painting a few cells again,
+// else absolutely. row holds next's cells of row r.
+void moveTo(Pen& p, const Cell* row, int r, int c) {
+    if (p.row == r && p.col == c) return;
+    const int absolute = absoluteMoveCost(r, c);
+    const bool along = p.row == r && p.col >= 0 && c > p.col;
+    const bool below = !along && p.row >= 0 && r > p.row;
+    if (along || below) {
+        const int from = along ? p.col : 0;
+        const int down = below ? countedCost(r - p.row) : 0;
+        const int repaint = c == from ? 0 : repaintCost(p, row, from, c);
+        const int forward = c == from ? 0 : countedCost(c - from);
+        const bool again = repaint >= 0 && repaint <= forward;
+        const int right = again ? repaint : forward;
+        if (along ? right <= absolute : down + right < absolute) {
+            if (below) putCounted(p, r - p.row, 'E');  // CNL: the start of a row below
+            if (again) {
+                for (int k = from; k < c; ++k)
+                    p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
+            } else {
+                putCounted(p, c - from, 'C');  // CUF
+            }
+            p.row = r;
+            p.col = c;
             return;
         }
     }
-    if (wholeTerminal && style.backColorErase) {
-        appendSgr(out, -1, blank.attr, style.colors);
-        out.put("\x1b[2J");
-        paintCells(out, nullptr, true, next, blank, blank.attr, style);
-    } else {
-        if (!previous) out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
-        paintCells(out, nullptr, false, next, blank, -1, style);
+    moveAbsolute(p, r, c);
+    p.row = r;
+    p.col = c;
+}
+
+// ---- the erase ----
+
+// Bytes of erasing from column c to the row's end.
+int tailEraseCost(const Pen& p, int c) {
+    return p.options.wholeTerminal ? 3 : 3 + digitCount(SCREEN_COLS - c);
+}
+
+// The cursor stays; the terminal fills the cells with the current colours.
+void eraseCells(Pen& p, int c, int count) {
+    if (c + count == SCREEN_COLS && p.options.wholeTerminal) {
+        p.out.put("\x1b[K");  // EL: to the end of the row, which is the canvas's
+        return;
+    }
+    p.out.put("\x1b[");
+    appendNumber(p.out, count);
+    p.out.put('X');  // ECH: never past the row's end, whatever the terminal's width
+}
+
+// ---- the row walk ----
+
+// Two cells compared as the one 16-bit word they are.
+inline bool same(const Cell& a, const Cell& b) {
+    uint16_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// The cursor at `from`, before a gap of unchanged cells up to `to`: the gap
+// painted again where that is short, else left for the next move.
+void skipGap(Pen& p, const Cell* cells, int from, int to) {
+    const int repaint = repaintCost(p, cells, from, to);
+    if (repaint < 0 || repaint > countedCost(to - from)) return;
+    for (int k = from; k < to; ++k) p.out.putGlyph(p.glyphs.bytes[cells[k].ch], p.glyphs.length[cells[k].ch]);
+    p.col = to;
+}
+
+// A row as 16-bit words (the byte in the low half, the attribute in the
+// high), with two words past its end that stop every scan: the first is in
+// other colours than the last cell, the second differs from the first, and
+// the shown row has the same two, so they count as unchanged.
+static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
+constexpr int ROW_WORDS = SCREEN_COLS + 2;
+
+void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
+    std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
+    words[SCREEN_COLS] = words[SCREEN_COLS - 1] ^ 0x8000;
+    words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
+}
+
+// The run of cells equal to cells[c] from c on, erased if blank or repeated
+// where that is shorter than painting its changed cells. Returns the column
+// painted up to (c: nothing done); runEnd is where the run ends. next and
+// shown are the row's words.
+template <bool Known>
+int paintRun(Pen& p, int r, const Cell* cells, const uint16_t* next, const uint16_t* shown, int c,
+             int& runEnd) {
+    const Cell cell = cells[c];
+    int end = c + 1, changed = 1;
+    for (; next[end] == next[c]; ++end)
+        changed += !Known || next[end] != shown[end];  // stops at the row's end
+    runEnd = end;
+    if (erasable(cell) && p.options.backColorErase) {
+        if (end == SCREEN_COLS ? changed < tailEraseCost(p, c) : changed < MIN_ERASED_RUN) return c;
+        moveTo(p, cells, r, c);
+        setColors(p, cell.attr);
+        eraseCells(p, c, end - c);
+        return end;
+    }
+    if (!p.options.repeat) return c;
+    // Terminals differ on a repeat that reaches the last columns (some take
+    // the cursor on to the next row): those cells are painted on their own.
+    const int repeatEnd = std::min(end, SCREEN_COLS - 2);
+    const int glyph = p.glyphs.length[cell.ch];
+    if (repeatEnd - c < 2 || glyph + countedCost(repeatEnd - c - 1) >= changed * glyph) return c;
+    moveTo(p, cells, r, c);
+    setColors(p, cell.attr);
+    putRepeated(p, cell.ch, repeatEnd - c);
+    return repeatEnd;
+}
+
+// Whether a run worth a look may start at column c: three cells the same (a
+// shorter run is never worth erasing, two spaces being shorter than EL, or
+// repeating, two glyphs being no longer than one and REP), blank where the
+// terminal erases in colour or any where it repeats, and not inside a run
+// already looked at.
+inline bool runStarts(const uint16_t* next, int c, bool repeat, bool erase, int runsCheckedTo) {
+    const uint16_t word = next[c];
+    return next[c + 1] == word && next[c + 2] == word && (repeat || (erase && (word & 0x80FF) == ' ')) &&
+           c >= runsCheckedTo;
+}
+
+// The glyphs from c on, the cursor there and the colours set, for as long
+// as nothing else is needed: changed cells in the same colours, up to a run
+// worth a look. A lone unchanged cell of one byte between them (the space
+// between two words) is painted again: shorter than moving over it.
+// next and shown are the row's words (shown: unused unless Known). Returns
+// the column after them.
+template <bool Known>
+int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int runsCheckedTo) {
+    // Locals only in the loop: every byte stored may alias anything else.
+    const unsigned attr = next[c] >> 8;
+    const char(*const bytes)[4] = p.glyphs.bytes;
+    const uint8_t* const length = p.glyphs.length;
+    const bool repeat = p.options.repeat;
+    const bool erase = p.options.backColorErase;
+    // The segment stays in one glyph set: ASCII or, on a DEC terminal, line drawing.
+    const bool* const lineDrawing = p.glyphs.lineDrawing;
+    const bool dec = !p.options.enterAcs.empty();
+    setLineDrawing(p, lineDrawing[next[c] & 0xFF]);
+    const bool set = p.lineDrawing;
+    char* w = p.out.reserve(4 * SCREEN_COLS);
+    int k = c;
+    for (;;) {
+        const unsigned ch = next[k] & 0xFF;
+        std::memcpy(w, bytes[ch], 4);
+        w += length[ch];
+        const uint16_t word = next[++k];
+        if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
+        if (dec && lineDrawing[word & 0xFF] != set) break;
+        if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
+        if (runStarts(next, k, repeat, erase, runsCheckedTo)) break;
+    }
+    p.out.commit(w);
+    p.col = k;
+    if (k == SCREEN_COLS) p.row = p.col = -1;
+    return k;
+}
+
+// Paints row r of next (cells) over what the terminal shows there (shown,
+// where Known; else every cell is painted). A blank run may be erased and,
+// where the terminal repeats, a run of one glyph repeated.
+template <bool Known>
+void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
+    uint16_t next[ROW_WORDS], was[ROW_WORDS];
+    rowWords(cells, next);
+    int c = 0, last = SCREEN_COLS - 1;
+    if constexpr (Known) {
+        rowWords(shown, was);
+        was[SCREEN_COLS] = next[SCREEN_COLS];
+        was[SCREEN_COLS + 1] = next[SCREEN_COLS + 1];
+        while (c < SCREEN_COLS && next[c] == was[c]) ++c;
+        if (c == SCREEN_COLS) return;
+        while (next[last] == was[last]) --last;
+    }
+    const bool repeat = p.options.repeat;
+    const bool erase = p.options.backColorErase;
+    int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
+    while (c <= last) {
+        if (Known && next[c] == was[c]) {
+            int gap = c + 1;  // never past last, which changed
+            while (next[gap] == was[gap]) ++gap;
+            if (p.row == r && p.col == c) skipGap(p, cells, c, gap);
+            c = gap;
+            continue;
+        }
+        if (runStarts(next, c, repeat, erase, runsCheckedTo)) {
+            const int done = paintRun<Known>(p, r, cells, next, was, c, runsCheckedTo);
+            if (done > c) {
+                c = done;
+                continue;
+            }
+        }
+        if (p.row != r || p.col != c) moveTo(p, cells, r, c);
+        if (cells[c].attr != p.attr) setColors(p, cells[c].attr);
+        c = paintSegment<Known>(p, next, was, c, runsCheckedTo);
     }
 }
 
-std::string paintFrame(const Frame* previous, const Frame& next, const PaintStyle& style,
-                       bool wholeTerminal) {
+void paintRow(Pen& p, int r, const Cell* cells, const Cell* shown) {
+    if (shown)
+        paintRowCells<true>(p, r, cells, shown);
+    else
+        paintRowCells<false>(p, r, cells, nullptr);
+}
+
+// ---- the choice of way ----
+
+const Cell* rowOf(const Frame& f, int r) {
+    return &f.cells[static_cast<size_t>(r * SCREEN_COLS)];
+}
+
+bool rowsEqual(const Frame& a, const Frame& b, int r) {
+    return std::memcmp(rowOf(a, r), rowOf(b, r), SCREEN_COLS * sizeof(Cell)) == 0;
+}
+
+// The counts take cells as the 16-bit words they are, without branches, so
+// that the compiler counts many cells at a time.
+uint16_t wordAt(const Cell* cells, int c) {
+    uint16_t w;
+    std::memcpy(&w, &cells[c], sizeof w);
+    return w;
+}
+
+// Cells of b that differ from a and are not blank. (Counted in 16 bits, a
+// row's worth fits: eight cells a step.)
+int changedCells(const Cell* a, const Cell* b, Cell blank) {
+    const uint16_t blankWord = wordAt(&blank, 0);
+    uint16_t n = 0;
+    for (int c = 0; c < SCREEN_COLS; ++c) {
+        const uint16_t y = wordAt(b, c);
+        n += static_cast<uint16_t>((wordAt(a, c) != y) & (y != blankWord));
+    }
+    return n;
+}
+
+int cellsNot(const Frame& f, Cell blank) {
+    const uint16_t blankWord = wordAt(&blank, 0);
+    int n = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        const Cell* row = rowOf(f, r);
+        uint16_t inRow = 0;
+        for (int c = 0; c < SCREEN_COLS; ++c) inRow += static_cast<uint16_t>(wordAt(row, c) != blankWord);
+        n += inRow;
+    }
+    return n;
+}
+
+// The blank most of the frame's blank cells are (an erase cannot blink).
+Cell commonestBlank(const Frame& f) {
+    int count[256] = {};
+    for (const Cell& cell : f.cells)
+        if (cell.ch == ' ') ++count[cell.attr];
+    int best = 0x07;
+    for (int a = 0; a < 0x80; ++a)
+        if (count[a] > count[best]) best = a;
+    return Cell{' ', static_cast<uint8_t>(best)};
+}
+
+// A blank to erase the canvas to when most of it changes, chosen cheaply:
+// the bottom right cell's, whose colours a cleared screen keeps there.
+Cell likelyBlank(const Frame& f) {
+    const Cell corner = f.at(SCREEN_ROWS - 1, SCREEN_COLS - 1);
+    return erasable(corner) ? corner : Cell{};
+}
+
+void paintRows(Pen& p, const Frame& next, const Frame& shown, RowMask rows) {
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        if (rows & (RowMask{1} << r)) paintRow(p, r, rowOf(next, r), rowOf(shown, r));
+}
+
+void placeCursor(Pen& p, const Frame& next) {
+    moveTo(p, rowOf(next, next.cursorRow), next.cursorRow, next.cursorCol);
+}
+
+// The canvas erased in blank and painted afresh; the cursor is hidden meanwhile.
+void paintAfresh(Pen& p, const Frame& next, const Cell& blank, bool terminalKnown) {
+    p.out.put("\x1b[?25l");
+    Cell erased[SCREEN_COLS];
+    for (Cell& cell : erased) cell = blank;
+    if (p.options.wholeTerminal && p.options.backColorErase) {
+        setColors(p, blank.attr);
+        p.out.put("\x1b[2J");
+        for (int r = 0; r < SCREEN_ROWS; ++r) paintRow(p, r, rowOf(next, r), erased);
+    } else {
+        // A terminal larger than the canvas keeps its own colours around it:
+        // the canvas is erased row by row, within its 80 columns.
+        if (!terminalKnown) p.out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
+        for (int r = 0; r < SCREEN_ROWS; ++r) {
+            const Cell* cells = rowOf(next, r);
+            int blanks = 0;
+            for (int c = 0; c < SCREEN_COLS; ++c) blanks += cells[c] == blank;
+            const bool erase = p.options.backColorErase && blanks >= tailEraseCost(p, 0);
+            if (erase) {
+                moveTo(p, cells, r, 0);
+                setColors(p, blank.attr);
+                eraseCells(p, 0, SCREEN_COLS);
+            }
+            paintRow(p, r, cells, erase ? erased : nullptr);
+        }
+    }
+    placeCursor(p, next);
+    p.out.put("\x1b[?25h");
+}
+
+// The paint itself: the changes, or the canvas afresh.
+void paintChanges(Pen& p, const Frame* previous, const Frame& next, const PaintOptions& options,
+                  RowMask rowsChanged) {
+    if (!previous) {
+        paintAfresh(p, next, commonestBlank(next), false);
+        return;
+    }
+    // The cells each way paints: here the changed cells that are not the
+    // blank (those that are become erases, a few bytes a row), afresh the
+    // cells that are not the blank.
+    const Cell blank = likelyBlank(next);
+    RowMask rows = 0;
+    int changed = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (!(rowsChanged & (RowMask{1} << r)) || rowsEqual(*previous, next, r)) continue;
+        rows |= RowMask{1} << r;
+        changed += ROW_CHANGE_COST + changedCells(rowOf(*previous, r), rowOf(next, r), blank);
+    }
+    if (rows == 0 && previous->cursorRow == next.cursorRow && previous->cursorCol == next.cursorCol) return;
+    // Erasing row by row (on a terminal larger than the canvas) costs about
+    // as much as painting two hundred cells more; with fewer changed than
+    // that, the diff is never much longer and the screen is not counted.
+    // Without back-colour erase a fresh paint writes every cell: never shorter.
+    const int afreshCost = options.wholeTerminal ? 0 : ROW_ERASES_COST;
+    if (options.backColorErase && changed > MIN_AFRESH_CHANGES + afreshCost &&
+        changed > cellsNot(next, blank) + afreshCost) {
+        paintAfresh(p, next, blank, true);
+        return;
+    }
+    paintRows(p, next, *previous, rows);
+    placeCursor(p, next);
+}
+
+}  // namespace
+
+void paintFrameInto(std::string& target, const Frame* previous, const Frame& next,
+                    const PaintOptions& options, RowMask rowsChanged) {
+    target.clear();
+    Out out(target);
+    Pen p{out, options.glyphs ? *options.glyphs : utf8Glyphs(), options};
+    paintChanges(p, previous, next, options, rowsChanged);
+    setLineDrawing(p, false);  // what follows the paint is in the normal set
+}
+
+std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal) {
     std::string out;
-    paintFrameInto(out, previous, next, style, wholeTerminal);
+    PaintOptions options;
+    options.style = style;
+    options.wholeTerminal = wholeTerminal;
+    paintFrameInto(out, previous, next, options);
     return out;
 }
 

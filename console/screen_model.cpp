@@ -1,15 +1,60 @@
 #include "console/screen_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "console/key_codes.h"
 #include "console/pc_colors.h"
 
 namespace {
 
-// Every byte but ESC, LF and CR is drawn as its glyph.
+// Every byte but ESC, LF and CR is drawn as its glyph: one look-up a byte.
+struct GlyphBytes {
+    bool glyph[256];
+    constexpr GlyphBytes() : glyph() {
+        for (int b = 0; b < 256; ++b) glyph[b] = b != KEY_ESC && b != '\n' && b != '\r';
+    }
+};
+constexpr GlyphBytes GLYPH_BYTES;
+
 bool isGlyph(uint8_t byte) {
-    return byte != KEY_ESC && byte != '\n' && byte != '\r';
+    return GLYPH_BYTES.glyph[byte];
+}
+
+// Eight bytes at a time, as one 64-bit word: the common case of a line of
+// text is drawn with a few steps for eight cells instead of a few for each.
+static_assert(std::endian::native == std::endian::little, "a cell is its byte, then its attribute");
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+
+uint64_t loadEight(const uint8_t* bytes) {
+    uint64_t eight;
+    std::memcpy(&eight, bytes, sizeof eight);
+    return eight;
+}
+
+// Whether one of the eight bytes is this one (the high bit of its byte set).
+constexpr uint64_t bytesEqual(uint64_t eight, uint8_t byte) {
+    const uint64_t x = eight ^ (EVERY_BYTE * byte);
+    return (x - EVERY_BYTE) & ~x & (EVERY_BYTE << 7);
+}
+
+// Whether one of the eight bytes is ESC, LF or CR (not a glyph).
+constexpr bool hasControl(uint64_t eight) {
+    return (bytesEqual(eight, KEY_ESC) | bytesEqual(eight, '\n') | bytesEqual(eight, '\r')) != 0;
+}
+
+// Four bytes spread to the low halves of four 16-bit words.
+constexpr uint64_t spreadFour(uint64_t four) {
+    four = (four | (four << 16)) & 0x0000FFFF0000FFFFu;
+    return (four | (four << 8)) & 0x00FF00FF00FF00FFu;
+}
+
+void drawEight(Cell* cells, uint64_t eight, uint8_t attr) {
+    const uint64_t colours = (EVERY_BYTE & 0x00FF00FF00FF00FFu) * attr << 8;
+    const uint64_t low = spreadFour(eight & 0xFFFFFFFFu) | colours, high = spreadFour(eight >> 32) | colours;
+    std::memcpy(static_cast<void*>(cells), &low, sizeof low);
+    std::memcpy(static_cast<void*>(cells + 4), &high, sizeof high);
 }
 
 bool windowFits(int left, int top, int right, int bottom) {
@@ -34,15 +79,29 @@ void ScreenModel::feed(const char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         auto byte = static_cast<uint8_t>(bytes[i]);
         if (!csi_.inSequence() && isGlyph(byte)) {
-            // The common case, a run of glyphs in one colour: drawn without
-            // going through the parser byte by byte.
+            // The common case, a run of glyphs in one colour: drawn a row's
+            // part at a time without going through the parser byte by byte.
             const uint8_t attr = streamAttr();
             for (;;) {
-                frame_.at(frame_.cursorRow, frame_.cursorCol) = Cell{byte, attr};
-                if (++frame_.cursorCol == SCREEN_COLS) lineFeed();  // column 80 wraps at once
-                if (i + 1 >= count || !isGlyph(static_cast<uint8_t>(bytes[i + 1]))) break;
-                byte = static_cast<uint8_t>(bytes[++i]);
+                Cell* cell = &frame_.at(frame_.cursorRow, frame_.cursorCol);
+                const size_t room = std::min(static_cast<size_t>(SCREEN_COLS - frame_.cursorCol), count - i);
+                const auto* glyphs = reinterpret_cast<const uint8_t*>(bytes + i);
+                // Eight at a time while none is a control byte, unless the run
+                // is a lone glyph (pictures set colours between cells); then
+                // byte by byte, the byte in a local: a cell stored may alias
+                // anything read.
+                size_t n = 0;
+                if (room >= 8 && isGlyph(glyphs[1]))
+                    for (uint64_t eight; n + 8 <= room && !hasControl(eight = loadEight(glyphs + n)); n += 8)
+                        drawEight(cell + n, eight, attr);
+                for (uint8_t glyph; n < room && isGlyph(glyph = glyphs[n]); ++n) cell[n] = Cell{glyph, attr};
+                ++rowWrites_[static_cast<size_t>(frame_.cursorRow)];
+                i += n;
+                frame_.cursorCol += static_cast<int>(n);
+                if (frame_.cursorCol == SCREEN_COLS) lineFeed();  // column 80 wraps at once
+                if (i >= count || !isGlyph(static_cast<uint8_t>(bytes[i]))) break;
             }
+            --i;  // the last glyph taken
             continue;
         }
         CsiTokenizer::Step step = csi_.push(byte);
@@ -136,6 +195,7 @@ void ScreenModel::applySgr(const CsiSequence& seq) {
 
 void ScreenModel::putGlyph(uint8_t byte) {
     frame_.at(frame_.cursorRow, frame_.cursorCol) = Cell{byte, streamAttr()};
+    markRows(frame_.cursorRow, frame_.cursorRow);
     // A glyph in column 80 wraps at once.
     if (++frame_.cursorCol == SCREEN_COLS) lineFeed();
 }
@@ -152,11 +212,16 @@ void ScreenModel::lineFeed() {
 void ScreenModel::scrollUp() {
     std::copy(frame_.cells.begin() + SCREEN_COLS, frame_.cells.end(), frame_.cells.begin());
     std::fill(frame_.cells.end() - SCREEN_COLS, frame_.cells.end(), Cell{' ', streamAttr()});
+    markRows(0, SCREEN_ROWS - 1);
     ++scrolls_;
 }
 
 void ScreenModel::eraseScreen() {
-    frame_.cells.fill(Cell{' ', streamAttr()});
+    // One row filled, then copied: fewer steps than filling cell by cell.
+    std::fill_n(frame_.cells.begin(), SCREEN_COLS, Cell{' ', streamAttr()});
+    for (int r = 1; r < SCREEN_ROWS; ++r)
+        std::memcpy(&frame_.at(r, 0), &frame_.at(0, 0), SCREEN_COLS * sizeof(Cell));
+    markRows(0, SCREEN_ROWS - 1);
     frame_.cursorRow = 0;
     frame_.cursorCol = 0;
 }
@@ -185,6 +250,7 @@ void ScreenModel::setTextBackground(int color) {
 void ScreenModel::clearWindow() {
     for (int r = winTop_; r <= winBottom_; ++r)
         for (int c = winLeft_; c <= winRight_; ++c) frame_.at(r, c) = Cell{' ', windowAttr_};
+    markRows(winTop_, winBottom_);
     frame_.cursorRow = winTop_;
     frame_.cursorCol = winLeft_;
 }
@@ -210,6 +276,7 @@ void ScreenModel::windowPut(uint8_t byte) {
             return;
         default:
             frame_.at(row, col) = Cell{byte, windowAttr_};
+            markRows(row, row);
             if (++col > winRight_) {
                 col = winLeft_;
                 ++row;
@@ -220,7 +287,27 @@ void ScreenModel::windowPut(uint8_t byte) {
         for (int r = winTop_; r < winBottom_; ++r)
             for (int c = winLeft_; c <= winRight_; ++c) frame_.at(r, c) = frame_.at(r + 1, c);
         for (int c = winLeft_; c <= winRight_; ++c) frame_.at(winBottom_, c) = Cell{' ', windowAttr_};
+        markRows(winTop_, winBottom_);
         row = winBottom_;
+    }
+}
+
+void ScreenModel::windowWrite(const char* text) {
+    constexpr unsigned CONTROLS = (1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a');
+    int& row = frame_.cursorRow;
+    int& col = frame_.cursorCol;
+    for (; *text; ++text) {
+        const auto byte = static_cast<uint8_t>(*text);
+        // The common case, a glyph inside the window short of its right edge,
+        // drawn here; everything else as windowPut does it.
+        const bool control = byte < 32 && ((1u << byte) & CONTROLS);
+        if (control || row < winTop_ || row > winBottom_ || col < winLeft_ || col >= winRight_) {
+            windowPut(byte);
+            continue;
+        }
+        frame_.at(row, col) = Cell{byte, windowAttr_};
+        ++rowWrites_[static_cast<size_t>(row)];
+        ++col;
     }
 }
 
@@ -241,5 +328,6 @@ bool ScreenModel::restoreRect(int left, int top, int right, int bottom, const un
             frame_.at(r, c).ch = *buffer++;
             frame_.at(r, c).attr = *buffer++;
         }
+    markRows(top - 1, bottom - 1);
     return true;
 }

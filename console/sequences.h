@@ -38,6 +38,14 @@ public:
         used_ += count;
     }
 
+    // Room for count bytes written straight into the buffer, then handed
+    // back by commit with the end of what was written: for a run of glyphs.
+    char* reserve(size_t count) {
+        if (used_ + count > sizeof buffer_) flush();
+        return buffer_ + used_;
+    }
+    void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_); }
+
 private:
     void flush() {
         target_.append(buffer_, used_);

@@ -21,9 +21,9 @@ constexpr size_t STREAM_CHUNK = 1 << 16;
 // reading allocates nothing.
 constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
 
-class StdoutStream : public ScreenOutput {
+class StreamOutput : public ScreenOutput {
 public:
-    StdoutStream() {
+    explicit StreamOutput(StreamWriter write) : write_(write) {
         for (std::string* s : {&pending_, &writing_, &windowBytes_}) s->reserve(KEPT_BUFFER_RESERVE);
     }
 
@@ -53,9 +53,11 @@ private:
         // Taken out of pending first: a failed write ends the process, whose
         // exit processing flushes again.
         writing_.swap(pending_);
-        terminal::writeAll(STDOUT_FILENO, writing_.data(), writing_.size());
+        write_(writing_.data(), writing_.size());
         writing_.clear();
     }
+
+    StreamWriter write_;
 
     // Kept from one flush to the next, so that reading needs no free store
     // once they have grown: bytes pending, being written, and a window
@@ -95,6 +97,11 @@ void windowChangeBytes(std::string& target, const Frame& before, const Frame& af
     if (row != after.cursorRow || col != after.cursorCol) appendMove(out, after.cursorRow, after.cursorCol);
 }
 
+std::unique_ptr<ScreenOutput> makeStreamOutput(StreamWriter write) {
+    return std::make_unique<StreamOutput>(write);
+}
+
 std::unique_ptr<ScreenOutput> makeStdoutStream() {
-    return std::make_unique<StdoutStream>();
+    return makeStreamOutput(
+        [](const char* bytes, size_t count) { terminal::writeAll(STDOUT_FILENO, bytes, count); });
 }

@@ -32,3 +32,8 @@ void windowChangeBytes(std::string& out, const Frame& before, const Frame& after
 
 // stdout receives the stream, written out in large pieces.
 std::unique_ptr<ScreenOutput> makeStdoutStream();
+
+// The same stream handed to write in large pieces (a caller's connection,
+// which may need its own escaping on the way).
+using StreamWriter = void (*)(const char* bytes, size_t count);
+std::unique_ptr<ScreenOutput> makeStreamOutput(StreamWriter write);

@@ -10,6 +10,17 @@
 
 namespace {
 
+// The page's terminal: a fixed 80x25 canvas in the exact PC palette.
+const PaintOptions& webPaint() {
+    static const PaintOptions options = [] {
+        PaintOptions o;
+        o.style = ColorStyle::direct24;
+        o.wholeTerminal = true;
+        return o;
+    }();
+    return options;
+}
+
 class WebPainter : public ScreenOutput {
 public:
     WebPainter() { bytes_.reserve(64 * 1024); }
@@ -17,7 +28,7 @@ public:
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
     void flush(const ScreenModel& model) override {
-        state_.paint(bytes_, model, ColorStyle::direct24, true);
+        state_.paint(bytes_, model, webPaint());
         if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
     }
 

@@ -20,6 +20,10 @@ extern const char* const saveWriteFailedText;
 extern const char* const saveOldLostText;  // after the name, when a rewrite in place failed
 extern const char* const saveBusyText;
 extern const char* const noticeRefusalText;
+extern const char* const saveSendFailedText;  // a caller's F2: the name follows it
+extern const char* const doorTimeUpText;      // the caller's time has run out
+extern const char* const doorIdleText;        // no key for the idle limit
+extern const char* const doorNeedsAnsiText;   // one plain line for a caller without ANSI
 
 // the eight Sections and the Fillers sub-menu
 extern const Section sectionEditors;

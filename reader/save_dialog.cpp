@@ -115,15 +115,23 @@ int openSaveFile() {
     return 0;
 }
 
-int closeSaveFile() {
-    if (saveStreamClose() && saveDestination().deliver()) return 0;
-    saveDestination().discard();
-    // Back into the box, as it stood when the name was entered, and the
-    // failure under the name; the blinking colour of the saving line goes.
+// Back into the box, as it stood when the name was entered, and the failure
+// under the name; the blinking colour of the saving line goes.
+static void sayAfterName(const char* text, const char* after = "") {
     setTextColor(DIALOG_TEXT);
     drawSaveDialog();
     windowWrite(reinterpret_cast<const char*>(typedName));
     windowWrite("\r");
-    sayInBox(saveWriteFailedText, saveStreamOldContentsLost() ? saveOldLostText : "");
-    return 1;
+    sayInBox(text, after);
+}
+
+int closeSaveFile() {
+    if (!saveStreamClose()) {
+        saveDestination().discard();
+        sayAfterName(saveWriteFailedText, saveStreamOldContentsLost() ? saveOldLostText : "");
+        return 1;
+    }
+    // An article that did not reach the caller is said, and reading goes on.
+    if (!saveDestination().deliver()) sayAfterName(saveSendFailedText);
+    return 0;
 }

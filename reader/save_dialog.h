@@ -12,9 +12,10 @@ constexpr int SAVE_NAME_MAX = 59;
 // cannot be opened (said in the box, one key); the stream is then closed.
 int openSaveFile();
 
-// Closes the save stream and puts the file in place under its name. Returns 0
-// when the whole article is there, or 1 after telling the reader in the dialog
-// box that it could not be written (one key).
+// Closes the save stream and hands the article to where saves go (the file
+// under its name, the caller, a board's directory). Returns 0 when the whole
+// article was written, also after saying in the box (one key) that it could
+// not be sent to the caller; or 1 after saying that it could not be written.
 int closeSaveFile();
 
 // A typed name (code-page-437 bytes) as UTF-8, NUL-terminated; out needs room

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@ enum class Way {
 // needs no free store.
 struct SaveFile {
     int fd = -1;
+    int dirFd = AT_FDCWD;  // the paths below are relative to it
     Way way = Way::replace;
     bool failed = false;   // a write went wrong; the save will be reported
     bool written = false;  // bytes have reached the file (in place: the old contents are going)
@@ -104,10 +106,16 @@ bool replaceable(const struct stat& target) {
     return ::access(dir, W_OK | X_OK) == 0;
 }
 
+// The named temporary file is removed on every way out (a path of the
+// program's own directory only: a handler has no directory to go by).
+void markTemporary() {
+    if (saveFile.dirFd == AT_FDCWD) terminal::setTemporaryFile(saveFile.tempPath);
+}
+
 void dropTemporary() {
     ::close(saveFile.fd);
     saveFile.fd = -1;
-    if (!saveFile.unnamed) ::unlink(saveFile.tempPath);
+    if (!saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
     terminal::setTemporaryFile(nullptr);
 }
 
@@ -133,7 +141,7 @@ int createTemporary() {
     saveFile.unnamed = fd >= 0;
     if (fd >= 0) return fd;
     const int named = ::mkostemp(saveFile.tempPath, O_CLOEXEC);
-    if (named >= 0) terminal::setTemporaryFile(saveFile.tempPath);
+    if (named >= 0) markTemporary();
     return named;
 }
 
@@ -150,9 +158,9 @@ bool nameTemporary() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         for (int i = 0; i < 6; ++i, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
             x[i] = LETTERS[(seed >> 33) % (sizeof LETTERS - 1)];
-        terminal::setTemporaryFile(saveFile.tempPath);
-        if (::linkat(saveFile.fd, "", AT_FDCWD, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
-            ::linkat(AT_FDCWD, self, AT_FDCWD, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
+        markTemporary();
+        if (::linkat(saveFile.fd, "", saveFile.dirFd, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
+            ::linkat(AT_FDCWD, self, saveFile.dirFd, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
             return true;
         terminal::setTemporaryFile(nullptr);
         if (errno != EEXIST) return false;
@@ -212,6 +220,7 @@ bool saveStreamOldContentsLost() {
 
 bool saveStreamOpen(const char* path) {
     saveFile.fd = -1;
+    saveFile.dirFd = AT_FDCWD;
     saveFile.way = Way::replace;
     saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
     saveFile.used = 0;
@@ -241,6 +250,43 @@ bool saveStreamOpen(const char* path) {
     return openTemporary(nullptr);
 }
 
+bool saveStreamOpenAt(int dirFd, const char* name) {
+    saveFile.fd = -1;
+    saveFile.dirFd = dirFd;
+    saveFile.way = Way::replace;
+    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
+    saveFile.used = 0;
+    if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name)) return false;
+    const int written = std::snprintf(saveFile.tempPath, sizeof saveFile.tempPath, ".%s.XXXXXX", name);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath) return false;
+    struct stat existing;
+    mode_t mode;
+    if (::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
+        mode = rewrittenMode(existing.st_mode);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // Unnamed until complete where the file system can; else a name made
+    // there without following any link.
+    saveFile.fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    saveFile.unnamed = saveFile.fd >= 0;
+    for (int attempt = 0; saveFile.fd < 0 && attempt < 100; ++attempt) {
+        char* x = saveFile.tempPath + written - 6;
+        const unsigned tag = (static_cast<unsigned>(::getpid()) * 2654435761u) ^
+                             (static_cast<unsigned>(attempt) * 40503u) ^
+                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(&existing));
+        std::snprintf(x, 7, "%06x", tag & 0xFFFFFF);
+        saveFile.fd = ::openat(dirFd, saveFile.tempPath,
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
+        if (saveFile.fd < 0 && errno != EEXIST) return false;
+    }
+    if (saveFile.fd < 0) return false;
+    ::fchmod(saveFile.fd, mode);
+    return true;
+}
+
 void saveStreamWrite(const char* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         if (bytes[i] == '\n') putByte('\r');
@@ -262,9 +308,11 @@ bool saveStreamClose() {
             if (saveFile.unnamed && !saveFile.failed && nameTemporary()) saveFile.unnamed = false;
             if (saveFile.unnamed) saveFile.failed = true;  // never named: nothing to remove
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
-            if (!saveFile.failed && ::rename(saveFile.tempPath, saveFile.finalPath) != 0)
+            // rename never follows a link at the name: it replaces the link itself.
+            if (!saveFile.failed &&
+                ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
                 saveFile.failed = true;
-            if (saveFile.failed && !saveFile.unnamed) ::unlink(saveFile.tempPath);
+            if (saveFile.failed && !saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
             terminal::setTemporaryFile(nullptr);
             break;
         case Way::inPlace: {

@@ -23,3 +23,8 @@ bool saveStreamIsOpen();
 // After a failed close: the file was rewritten in place and its old contents
 // are gone.
 bool saveStreamOldContentsLost();
+
+// The same stream for a plain name in an open directory: nothing at the name
+// is followed or written into (a link or special file there is replaced), and
+// the temporary file is made in that directory too.
+bool saveStreamOpenAt(int dirFd, const char* name);

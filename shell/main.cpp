@@ -1,13 +1,15 @@
 // quillwire: the Quillwire Magazine's December 1994 holiday issue, the whole
-// issue inside the program, read from the keyboard on an 80x25 text screen.
+// issue inside the program, read from the keyboard on an 80x25 text screen,
+// locally, by a board's callers (door mode) or in a browser.
 #include <cstdio>
 #include <string>
 
 #include "console/console_setup.h"
 #include "input/keys.h"
-#include "reader/save_to_page.h"
+#include "shell/door.h"
 #include "shell/options.h"
 #include "shell/page_one.h"
+#include "shell/saves.h"
 
 int main(int argc, char** argv) {
     Settings settings;
@@ -17,11 +19,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     bareMode = settings.bare;
-    if (settings.web) {
+    chooseSaveDestination(settings);
+    if (settings.web)
         openWebConsole();
-        useSaveDestination(saveToPage());
-    } else {
+    else if (settings.door)
+        openDoor(settings);
+    else
         openConsole();
-    }
     startReader();
 }

@@ -50,6 +50,11 @@ bool setTelnet(Settings& s, const char*, std::string&) {
     return true;
 }
 
+bool setZmodem(Settings& s, const char*, std::string&) {
+    s.zmodem = true;
+    return true;
+}
+
 bool setWeb(Settings& s, const char*, std::string&) {
     s.web = true;
     return true;
@@ -61,6 +66,7 @@ bool setDropFile(Settings& s, const char* value, std::string& why) {
         return false;
     }
     s.dropFile = value;
+    s.door = true;  // a drop file is written for a door
     return true;
 }
 
@@ -82,9 +88,13 @@ bool setIdle(Settings& s, const char* value, std::string& why) {
 }
 
 constexpr Option OPTIONS[] = {
-    {"--door", nullptr, setDoor},   {"--dropfile", "PATH", setDropFile}, {"--save-dir", "DIR", setSaveDir},
-    {"--idle", "MINUTES", setIdle}, {"--telnet", nullptr, setTelnet},
-    {"--web", nullptr, setWeb},
+    {"--door", nullptr, setDoor},         // a caller's connection on stdin and stdout
+    {"--dropfile", "PATH", setDropFile},  // the board's DOOR32.SYS or DOOR.SYS
+    {"--save-dir", "DIR", setSaveDir},    // F2 keeps articles in a board's directory
+    {"--idle", "MINUTES", setIdle},       // a door's idle limit
+    {"--telnet", nullptr, setTelnet},     // the connection is a raw telnet socket
+    {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
+    {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout
 };
 
 const Option* findOption(const char* arg) {

@@ -9,9 +9,10 @@ struct Settings {
     bool bare = false;     // "/0": bare mode
     bool door = false;     // --door: a caller's connection on stdin and stdout
     bool telnet = false;   // --telnet: that connection is a raw telnet socket
+    bool zmodem = false;   // --zmodem: F2 sends the article by ZMODEM (a door always does)
     bool web = false;      // --web: a browser's terminal on stdin and stdout
-    std::string dropFile;  // --dropfile PATH: the board's DOOR32.SYS or DOOR.SYS
-    std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR
+    std::string dropFile;  // --dropfile PATH: the board's DOOR32.SYS or DOOR.SYS (a door)
+    std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR, in any mode
     long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default
 };
 

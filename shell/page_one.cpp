@@ -1,16 +1,19 @@
 #include "shell/page_one.h"
 
-#include <cstring>
+#include <string>
 
 #include "console/console.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 #include "shell/closing.h"
+#include "shell/options.h"
 #include "shell/section_menu.h"
 
 void readSwitches(int argc, const char* const* argv) {
-    if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0) bareMode = true;
+    Settings settings;
+    std::string error;
+    if (parseCommandLine(argc, argv, settings, error) && settings.bare) bareMode = true;
 }
 
 void startReader() {

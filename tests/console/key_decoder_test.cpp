@@ -1,4 +1,5 @@
-// The key decoder against the sequences real terminals send.
+// The key decoder against the sequences real terminals send: xterm, VT220,
+// rxvt, the Linux console, and callers' ANSI-BBS terminals with DOORWAY mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,8 +21,7 @@ struct KeyCase {
 const std::string F1 = ext(0x3B), F2 = ext(0x3C), F3 = ext(0x3D), F4 = ext(0x3E), F5 = ext(0x3F),
                   F6 = ext(0x40), F10 = ext(0x44), F11 = ext(0x85), F12 = ext(0x86), HOME = ext(0x47),
                   UP = ext(0x48), PGUP = ext(0x49), LEFT = ext(0x4B), RIGHT = ext(0x4D), END = ext(0x4F),
-                  DOWN = ext(0x50), PGDN = ext(0x51), INS = ext(0x52), DEL = ext(0x53),
-                  UNKNOWN = ext(SCAN_UNKNOWN);
+                  DOWN = ext(0x50), PGDN = ext(0x51), INS = ext(0x52), DEL = ext(0x53);
 
 const KeyCase CASES[] = {
     {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", F1 + F2 + F3 + F4},
@@ -42,12 +42,22 @@ const KeyCase CASES[] = {
      "1\x1b"
      "2",
      F1 + F2},
-    {"unknown sequences whole", "\x1b[99~x\x1b[?1;2cy\x1b[200~\x1bOZ\x1b[Z\x1b[[Zz",
-     UNKNOWN + "x" + UNKNOWN + "y" + UNKNOWN + UNKNOWN + UNKNOWN + UNKNOWN + "z"},
-    {"Alt with a letter", "\x1bq", UNKNOWN},
+    {"unknown sequences swallowed whole", "\x1b[99~x\x1b[?1;2cy\x1b[200~\x1bOZ\x1b[Z\x1b[[Zz", "xyz"},
+    {"terminal replies are no keys", "\x1b[12;40R\x1b[1;1R\x1b[?64;1;2;6c\x1b[>41;354;0c\x1b[I\x1b[O", ""},
+    {"Alt with a letter is ESC and the letter", "\x1bq\x1bW\x1b ", "\x1bq\x1bW\x1b "},
+    {"ANSI-BBS cursor keys and Home End PgUp PgDn Insert",
+     "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[K\x1b[V\x1b[U\x1b[@",
+     UP + DOWN + RIGHT + LEFT + HOME + END + PGUP + PGDN + INS},
+    {"ANSI-BBS function keys, both kinds", "\x1bOP\x1bOQ\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+     F1 + F2 + F1 + F2 + F3 + F4},
+    {"DOORWAY: a zero byte and the scan code",
+     std::string("\0\x48\0\x50\0\x4b\0\x4d\0\x47\0\x4f\0\x49\0\x51\0\x3b\0\x3c", 20),
+     UP + DOWN + LEFT + RIGHT + HOME + END + PGUP + PGDN + F1 + F2},
+    {"Enter over telnet: CR LF and CR NUL are one Enter", std::string("a\r\nb\r\0c\r\rd", 10),
+     "a\rb\rc\r\rd"},
     {"Backspace both ways", "\x7f\x08", "\x08\x08"},
     {"control keys kept", "\x03\x0d\x09\x1a", "\x03\x0d\x09\x1a"},
-    {"NUL is never loose", std::string("a\0b", 3), "a" + ext(SCAN_CTRL_AT) + "b"},
+    {"NUL is never loose", std::string("a\0\0", 3), "a" + ext(SCAN_CTRL_AT) + ext(SCAN_CTRL_AT)},
     {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa3", "\x82\xc4\x01\x9c"},
     {"UTF-8 without a PC glyph dropped",
      "a\xe2\x82\xac"
@@ -57,7 +67,7 @@ const KeyCase CASES[] = {
     {"invalid UTF-8 dropped", "a\x80\xc3z\xff\xc0\xafq", "azq"},
     {"ESC then a control", "\x1b\x0d", "\x1b\x0d"},
     {"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "\r09+"},
-    {"sequence broken by a control", "\x1b[1\x03", UNKNOWN + "\x03"},
+    {"sequence broken by a control", "\x1b[1\x03", "\x03"},
 };
 
 class Terminals : public ::testing::TestWithParam<KeyCase> {};
@@ -68,7 +78,7 @@ TEST_P(Terminals, WholeAndSplitAtEveryByte) {
         KeyDecoder d;
         std::string out;
         d.feed(c.bytes.data(), c.bytes.size(), out);
-        EXPECT_FALSE(d.pending());
+        d.timeout(out);  // the wait for more runs out at the end
         EXPECT_EQ(out, c.keys) << c.terminal;
     }
     // A sequence split across two reads decodes the same when the second part
@@ -78,6 +88,7 @@ TEST_P(Terminals, WholeAndSplitAtEveryByte) {
         std::string out;
         d.feed(c.bytes.data(), split, out);
         d.feed(c.bytes.data() + split, c.bytes.size() - split, out);
+        d.timeout(out);
         EXPECT_EQ(out, c.keys) << c.terminal << " split at " << split;
     }
 }
@@ -102,7 +113,13 @@ TEST(KeyDecoderWait, ALoneEscIsTheEscKeyOnlyAfterTheWait) {
     out.clear();
     d.feed("\x1b[", 2, out);  // the rest never came: consumed, not loose bytes
     d.timeout(out);
-    EXPECT_EQ(out, UNKNOWN);
+    EXPECT_EQ(out, "");
+
+    out.clear();
+    d.feed('\0', out);  // a zero byte alone is Ctrl-@, as a PC has it
+    EXPECT_TRUE(d.pending());
+    d.timeout(out);
+    EXPECT_EQ(out, ext(SCAN_CTRL_AT));
 
     out.clear();
     d.feed("\xe2\x94", 2, out);
@@ -134,12 +151,12 @@ TEST(KeyDecoderExtraRows, ExtraRowsAreKeysAndWinOverTheBuiltInTable) {
     std::string out;
     const std::string in = "\x1b[V\x1b[K\x1b[4~\x1b[4;5~\x1b[?5~\x1bOxV\x1b[W\x1b[5~";
     d.feed(in.data(), in.size(), out);
-    EXPECT_EQ(out, PGUP + END + HOME + HOME + PGDN + "xV" + UNKNOWN + PGUP);
+    EXPECT_EQ(out, PGUP + END + HOME + HOME + PGDN + "xV" + PGUP);
 
     KeyDecoder plain;  // the built-in table alone is untouched
     out.clear();
     plain.feed(in.data(), in.size(), out);
-    EXPECT_EQ(out, UNKNOWN + UNKNOWN + END + END + UNKNOWN + "8V" + UNKNOWN + PGUP);
+    EXPECT_EQ(out, PGUP + END + END + END + "8V" + PGUP);
 }
 
 TEST(KeyDecoderWait, OverlongSequenceIsGivenUpInOnePiece) {
@@ -148,10 +165,23 @@ TEST(KeyDecoderWait, OverlongSequenceIsGivenUpInOnePiece) {
     std::string junk = "\x1b[" + std::string(200, '1') + "~";
     d.feed(junk.data(), junk.size(), out);
     EXPECT_FALSE(d.pending());
-    // One unknown key for the part given up on; the digits after are typed keys.
-    ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out.substr(0, 2), UNKNOWN);
-    EXPECT_EQ(out.find('\0', 2), std::string::npos);
+    // Swallowed to its end, however long; what follows is a key again.
+    EXPECT_EQ(out, "");
+    d.feed('x', out);
+    EXPECT_EQ(out, "x");
+}
+
+// A caller's ANSI-BBS terminal types code page 437 itself: bytes above 0x7F
+// are the PC's characters, not UTF-8.
+TEST(KeyDecoderHighBytes, InDoorModeHighBytesAreThePcsOwnCharacters) {
+    KeyDecoder door(HighBytes::cp437);
+    std::string out;
+    door.feed("\x82\xc3\xa9\xff", 4, out);
+    EXPECT_EQ(out, "\x82\xc3\xa9\xff");
+    KeyDecoder local;
+    out.clear();
+    local.feed("\x82\xc3\xa9\xff", 4, out);
+    EXPECT_EQ(out, "\x82");  // é as UTF-8; the rest is not UTF-8
 }
 
 }  // namespace

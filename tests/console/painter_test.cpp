@@ -2,8 +2,10 @@
 // emulator that showed the previous frame, must leave exactly the next frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "console/cp437.h"
 #include "console/frame.h"
@@ -48,19 +50,38 @@ Frame changedSome(std::mt19937& rng, Frame f) {
     return f;
 }
 
-class PainterRoundTrip : public ::testing::TestWithParam<ColorStyle> {};
+// Runs of one glyph, as box lines are, so that repeats are tried.
+Frame withRuns(std::mt19937& rng, Frame f) {
+    for (int n = 0; n < 6; ++n) {
+        const int r = static_cast<int>(rng() % SCREEN_ROWS), from = static_cast<int>(rng() % SCREEN_COLS);
+        const int to = std::min(SCREEN_COLS, from + 2 + static_cast<int>(rng() % 40));
+        const Cell cell{static_cast<uint8_t>(n % 2 ? 0xCD : 'a' + n), static_cast<uint8_t>(rng())};
+        for (int c = from; c < to; ++c) f.at(r, c) = cell;
+    }
+    return f;
+}
+
+// Each style, with and without repeats.
+class PainterRoundTrip : public ::testing::TestWithParam<std::tuple<ColorStyle, bool>> {};
 
 TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
-    const ColorStyle style = GetParam();
+    PaintOptions options;
+    options.style = std::get<0>(GetParam());
+    options.repeat = std::get<1>(GetParam());
+    const ColorStyle style = options.style;
     std::mt19937 rng(1994);
+    std::string bytes;
     for (int trial = 0; trial < 40; ++trial) {
         VtScreen vt;
-        Frame shown = randomFrame(rng, trial % 2);
-        vt.write(paintFrame(nullptr, shown, style));
+        Frame shown = withRuns(rng, randomFrame(rng, trial % 2));
+        paintFrameInto(bytes, nullptr, shown, options);
+        vt.write(bytes);
         expectShows(vt, shown, style, "first paint, trial " + std::to_string(trial));
         for (int step = 0; step < 4; ++step) {
-            const Frame next = step % 2 ? randomFrame(rng, (trial + step) % 2) : changedSome(rng, shown);
-            vt.write(paintFrame(&shown, next, style));
+            const Frame next =
+                withRuns(rng, step % 2 ? randomFrame(rng, (trial + step) % 2) : changedSome(rng, shown));
+            paintFrameInto(bytes, &shown, next, options);
+            vt.write(bytes);
             expectShows(vt, next, style, "trial " + std::to_string(trial) + " step " + std::to_string(step));
             shown = next;
         }
@@ -68,8 +89,39 @@ TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
     }
 }
 
+// A paint told which rows may differ (those that do, and some that do not)
+// shows the next frame.
+TEST_P(PainterRoundTrip, TheRowsNamedAsChanged) {
+    PaintOptions options;
+    options.style = std::get<0>(GetParam());
+    options.repeat = std::get<1>(GetParam());
+    options.wholeTerminal = true;
+    std::mt19937 rng(25);
+    VtScreen vt;
+    Frame shown = randomFrame(rng, 1);
+    std::string bytes;
+    paintFrameInto(bytes, nullptr, shown, options);
+    vt.write(bytes);
+    for (int step = 0; step < 60; ++step) {
+        Frame next = shown;
+        RowMask rows = static_cast<RowMask>(rng()) & ALL_ROWS;  // some rows named that stay equal
+        for (int n = static_cast<int>(rng() % 4); n >= 0; --n) {
+            const int r = static_cast<int>(rng() % SCREEN_ROWS);
+            next.at(r, static_cast<int>(rng() % SCREEN_COLS)) = Cell{static_cast<uint8_t>(rng()), 0x1E};
+            rows |= RowMask{1} << r;
+        }
+        if (step % 7 == 0) next = randomFrame(rng, step % 2), rows = ALL_ROWS;
+        paintFrameInto(bytes, &shown, next, options, rows);
+        vt.write(bytes);
+        expectShows(vt, next, options.style, "step " + std::to_string(step));
+        shown = next;
+        if (HasFailure()) return;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip,
-                         ::testing::Values(ColorStyle::basic16, ColorStyle::direct24));
+                         ::testing::Combine(::testing::Values(ColorStyle::basic16, ColorStyle::direct24),
+                                            ::testing::Bool()));
 
 TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     Frame f;

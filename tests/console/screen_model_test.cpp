@@ -140,6 +140,26 @@ TEST(ScreenModel, WindowWriteControlsWrapAndScroll) {
     EXPECT_EQ(s.frame().cursorCol, 9);
 }
 
+// windowWrite draws a text as windowPut draws each of its bytes: controls,
+// wraps, scrolls, and a cursor the stream left outside the window.
+TEST(ScreenModel, WindowWriteIsWindowPutOfEachByte) {
+    const std::string texts[] = {"plain text that wraps and wraps and scrolls the little window away",
+                                 "ab\rX\nY\b\bZ\a", "\n\n\n\n\n\n12345\r\n67890", std::string(200, 'w')};
+    for (const std::string& text : texts) {
+        ScreenModel put, write;
+        for (ScreenModel* m : {&put, &write}) {
+            feed(*m, "\x1b[1;1H");  // the cursor outside the window
+            m->setTextBackground(4);
+            m->setWindow(10, 5, 14, 7);
+            feed(*m, "\x1b[20;60H");
+        }
+        for (char c : text) put.windowPut(static_cast<uint8_t>(c));
+        write.windowWrite(text.c_str());
+        EXPECT_TRUE(put.frame() == write.frame()) << text;
+        EXPECT_EQ(put.bellCount(), write.bellCount()) << text;
+    }
+}
+
 TEST(ScreenModel, SaveAndRestoreRectangle) {
     ScreenModel m;
     feed(m, "\x1b[2;2H\x1b[1;31mAB");

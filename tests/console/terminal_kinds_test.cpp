@@ -88,6 +88,8 @@ TEST(TerminalKinds, ColoursByTheEntry) {
         {{"xterm-256color", "C.UTF-8"}, ColorStyle::indexed256},
         {{"xterm-direct", "C.UTF-8"}, ColorStyle::direct24},
         {{"qw-no-such-terminal", "C.UTF-8"}, ColorStyle::basic16},
+        // No locale named at all (as under a telnet daemon): UTF-8, as before.
+        {{"xterm", ""}, ColorStyle::basic16},
     };
     const Frame want = demoFrame();
     for (const auto& c : cases) {

@@ -8,11 +8,12 @@
 // what each sequence gives can be checked on its own.
 //
 // What must hold: every byte is taken (nothing pending after the last
-// timeout); the keys are DOS key bytes, every zero byte followed by one of the
-// scan codes a terminal can send and never last; the same bytes give the same
-// keys however they are split, with no timeout between; and a whole CSI
-// sequence never leaks a byte of itself as a key: it gives exactly one
-// extended key.
+// timeout); the keys are DOS key bytes, every zero byte followed by a scan
+// code (a DOORWAY terminal sends any) and never last; the same bytes give the
+// same keys however they are split, with no timeout between; and a whole CSI
+// sequence never leaks a byte of itself as a key: it gives one extended key
+// a terminal can send, or nothing (unknown sequences and terminal replies are
+// swallowed whole).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,16 +32,14 @@ bool knownScan(uint8_t scan) {
     return (scan >= SCAN_F1 && scan <= SCAN_F1 + 9) || scan == SCAN_F11 || scan == SCAN_F12 ||
            scan == SCAN_HOME || scan == SCAN_UP || scan == SCAN_PGUP || scan == SCAN_LEFT ||
            scan == SCAN_RIGHT || scan == SCAN_END || scan == SCAN_DOWN || scan == SCAN_PGDN ||
-           scan == SCAN_INSERT || scan == SCAN_DELETE || scan == SCAN_CTRL_AT ||
-           scan == SCAN_UNKNOWN;
+           scan == SCAN_INSERT || scan == SCAN_DELETE || scan == SCAN_CTRL_AT || scan == SCAN_UNKNOWN;
 }
 
 void checkDosForm(const std::string& keys) {
     for (size_t i = 0; i < keys.size(); ++i) {
         if (keys[i] != '\0') continue;
         if (i + 1 == keys.size()) finding("a zero key byte without its scan code");
-        if (!knownScan(static_cast<uint8_t>(keys[i + 1])))
-            finding("an extended key with a scan code no terminal key has");
+        if (keys[i + 1] == '\0') finding("an extended key with a zero scan code");
         ++i;
     }
 }
@@ -108,9 +107,8 @@ void tokens(const uint8_t* data, size_t size) {
             d.feed('A', out);
         }
         if (d.pending()) finding("a whole CSI sequence left the decoder waiting");
-        if (out.size() != 2 || out[0] != '\0')
-            finding("a CSI sequence gave something other than one extended key");
-        checkDosForm(out);
+        if (!out.empty() && (out.size() != 2 || out[0] != '\0' || !knownScan(static_cast<uint8_t>(out[1]))))
+            finding("a CSI sequence gave something other than one terminal key or nothing");
     }
 }
 

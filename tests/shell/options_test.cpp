@@ -45,7 +45,10 @@ TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
     EXPECT_EQ(p.settings.idleMs, 150000);
     // A value that looks like an option is still the value.
     EXPECT_EQ(parse({"--dropfile", "--door"}).settings.dropFile, "--door");
-    EXPECT_FALSE(parse({"--dropfile", "--door"}).settings.door);
+    EXPECT_TRUE(parse({"--dropfile", "door32.sys"}).settings.door);  // a drop file means a door
+    EXPECT_FALSE(parse({"--save-dir", "/srv", "--idle", "3"}).settings.door);
+    EXPECT_TRUE(parse({"--zmodem"}).settings.zmodem);
+    EXPECT_FALSE(parse({"--zmodem"}).settings.door);
     const Parsed t = parse({"--telnet"});
     EXPECT_TRUE(t.settings.telnet && t.settings.door);
     EXPECT_EQ(parse({"--door"}).settings.idleMs, -1);  // the mode's default

@@ -21,9 +21,13 @@ inline long voluntarySwitches(pid_t pid) {
     return -1;
 }
 
+// A poll at least this long is a key wait; a shorter one is the console's
+// wait for the rest of a sequence after a lone ESC.
+constexpr int KEY_WAIT_MIN_MS = 200;
+
 // Blocked for a key: /proc/PID/syscall names a read of stdin, or a poll or
-// select that waits without a time limit (the console's short wait after a
-// lone ESC has one and does not count).
+// select that waits without a time limit or with a long one (the console's
+// short wait after a lone ESC does not count).
 inline bool blockedOnKeyRead(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     std::string first;
@@ -37,7 +41,9 @@ inline bool blockedOnKeyRead(pid_t pid) {
     }
     if (nr == SYS_read) return arg[0] == 0;
 #ifdef SYS_poll
-    if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0;
+    // A door's key wait has a limit (the caller's idle time, the time left);
+    // the wait for the rest of a sequence after a lone ESC is far shorter.
+    if (nr == SYS_poll) return static_cast<int>(arg[2]) < 0 || static_cast<int>(arg[2]) >= KEY_WAIT_MIN_MS;
 #endif
     if (nr == SYS_ppoll) return arg[2] == 0;
 #ifdef SYS_select

@@ -1,0 +1,245 @@
+// Door mode: one caller's connection. Key waits stay blocking reads with a
+// time limit (the short wait after a lone ESC, the caller's idle limit, the
+// time left), so a waiting reader spends no CPU; a hang-up ends it at once.
+#include "console/door_console.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "console/console.h"
+#include "console/console_parts.h"
+#include "console/key_decoder.h"
+#include "console/stream_output.h"
+#include "console/telnet_codec.h"
+#include "console/terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a lone ESC waits for the rest of a sequence, as on a terminal.
+constexpr int ESC_WAIT_MS = 50;
+constexpr size_t TELNET_BUFFER_RESERVE = 128 * 1024;
+
+telnet::Codec* telnetState = nullptr;  // the connection's, while it speaks telnet
+
+// The stream with every 0xFF doubled, for a telnet connection.
+void writeTelnet(const char* bytes, size_t count) {
+    static std::string escaped = [] {
+        std::string s;
+        s.reserve(TELNET_BUFFER_RESERVE);
+        return s;
+    }();
+    escaped.clear();
+    telnet::escape(bytes, count, escaped);
+    terminal::writeAll(STDOUT_FILENO, escaped.data(), escaped.size());
+}
+
+void writePlain(const char* bytes, size_t count) {
+    terminal::writeAll(STDOUT_FILENO, bytes, count);
+}
+
+// Milliseconds from now to t, within what one poll can wait (a caller may
+// have weeks left; the wait is simply taken again).
+int msUntil(Clock::time_point t) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    if (ms < 0) return 0;
+    return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+}
+
+class DoorKeys : public KeySource {
+public:
+    explicit DoorKeys(const DoorConsoleSetup& setup) : setup_(setup), start_(Clock::now()), lastKey_(start_) {
+        keys_.reserve(4096);
+        data_.reserve(4096);
+        reply_.reserve(256);
+    }
+
+    bool keyWaiting() override {
+        if (haveKey()) return true;
+        if (inputEnded_) return false;
+        if (decoder_.pending()) return true;
+        if (terminal::waitForInput(0) != terminal::Wait::input) return false;
+        readMore();
+        return haveKey() || decoder_.pending();
+    }
+
+    // Those decoded and those the connection holds still, as bytes.
+    size_t waitingBytes() override {
+        int queued = 0;
+        if (inputEnded_ || ioctl(STDIN_FILENO, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+        return keys_.size() - keyPos_ + static_cast<size_t>(queued) + (decoder_.pending() ? 1 : 0);
+    }
+
+    int readKey() override {
+        while (!haveKey()) {
+            if (inputEnded_) {
+                if (decoder_.pending()) {
+                    decoder_.timeout(keys_);  // a lone ESC typed last is still a key
+                    continue;
+                }
+                quitProgram();  // the caller hung up
+            }
+            wait();
+        }
+        lastKey_ = Clock::now();
+        return static_cast<unsigned char>(keys_[keyPos_++]);
+    }
+
+    // Keys typed before the connection is lent are dropped, half a sequence too.
+    void forget() {
+        keys_.clear();
+        keyPos_ = 0;
+        decoder_ = KeyDecoder(HighBytes::cp437);
+    }
+
+    void hungUp() { inputEnded_ = true; }
+
+private:
+    // One blocking wait: for input, the end of a lone ESC's wait, or a limit.
+    void wait() {
+        const bool escWait = decoder_.pending();
+        Clock::time_point limit = Clock::time_point::max();
+        void (*atLimit)() = nullptr;
+        if (setup_.timeLeftMs >= 0) {
+            limit = start_ + std::chrono::milliseconds(setup_.timeLeftMs);
+            atLimit = setup_.timeUp;
+        }
+        if (setup_.idleMs > 0 && lastKey_ + std::chrono::milliseconds(setup_.idleMs) < limit) {
+            limit = lastKey_ + std::chrono::milliseconds(setup_.idleMs);
+            atLimit = setup_.idle;
+        }
+        int ms = limit == Clock::time_point::max() ? -1 : msUntil(limit);
+        if (escWait && (ms < 0 || ms > ESC_WAIT_MS)) ms = ESC_WAIT_MS;
+        const terminal::Wait w = terminal::waitForInput(ms);
+        if (w == terminal::Wait::input) {
+            readMore();
+        } else if (w == terminal::Wait::event) {
+            terminal::takeEvents();  // nothing to repaint: the stream is the caller's screen
+        } else if (escWait) {
+            decoder_.timeout(keys_);
+        } else if (atLimit && Clock::now() >= limit) {
+            atLimit();
+        }
+    }
+
+    bool haveKey() {
+        if (keyPos_ < keys_.size()) return true;
+        keys_.clear();
+        keyPos_ = 0;
+        return false;
+    }
+
+    void readMore() {
+        char buffer[4096];
+        const size_t n = terminal::readInput(buffer, sizeof buffer);
+        if (n == 0) {
+            inputEnded_ = true;
+            return;
+        }
+        if (!telnetState) {
+            decoder_.feed(buffer, n, keys_);
+            return;
+        }
+        data_.clear();
+        reply_.clear();
+        telnetState->receive(buffer, n, data_, reply_);
+        if (!reply_.empty()) terminal::writeAll(STDOUT_FILENO, reply_.data(), reply_.size());
+        decoder_.feed(data_.data(), data_.size(), keys_);
+    }
+
+    DoorConsoleSetup setup_;
+    Clock::time_point start_, lastKey_;
+    KeyDecoder decoder_{HighBytes::cp437};
+    std::string keys_, data_, reply_;
+    size_t keyPos_ = 0;
+    bool inputEnded_ = false;
+};
+
+DoorKeys* doorKeys = nullptr;  // the installed door console's
+
+void endProcess() {
+    std::fflush(nullptr);
+    terminal::endProcess();
+}
+
+void atExitFlush() {
+    if (!consoleOwnsProcess()) return;
+    terminal::exiting();
+    flushConsole();
+    terminal::giveBack();
+}
+
+}  // namespace
+
+void openDoorConsole(const DoorConsoleSetup& setup) {
+    terminal::openStandardFiles();
+    static telnet::Codec codec;
+    telnetState = setup.telnet ? &codec : nullptr;
+    ConsoleParts parts;
+    parts.output = makeStreamOutput(setup.telnet ? writeTelnet : writePlain);
+    auto keys = std::make_unique<DoorKeys>(setup);
+    doorKeys = keys.get();
+    parts.keys = std::move(keys);
+    parts.endProgram = endProcess;
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
+    // A board that gives the door a pseudo-terminal: raw, so keys come as
+    // typed. The signals in any case: every way out runs the exit processing,
+    // and a dropped connection shows as a failed write.
+    const bool inTty = isatty(STDIN_FILENO) == 1;
+    terminal::take(inTty, false);
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(atExitFlush);
+    }
+    if (setup.telnet) {
+        const std::string_view hello = telnet::greeting();
+        terminal::writeAll(STDOUT_FILENO, hello.data(), hello.size());
+    }
+}
+
+RelayResult lendConnection(const char* const* argv) {
+    if (!consoleOwnsProcess()) return RelayResult::failed;
+    flushConsole();
+    if (!doorKeys) {
+        // A reader on a terminal (a telnet or SSH session): the program's bytes
+        // pass over the screen, which is painted afresh afterwards.
+        if (isatty(STDIN_FILENO) != 1) return RelayResult::failed;
+        const RelayResult result = relayProgram(argv, RelaySetup{});
+        redrawConsole();
+        return result;
+    }
+    doorKeys->forget();
+    RelaySetup relay;
+    relay.telnet = telnetState;
+    const RelayResult result = relayProgram(argv, relay);
+    if (result == RelayResult::hungUp) doorKeys->hungUp();
+    return result;
+}
+
+void pauseForCaller(int ms) {
+    flushConsole();
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const int left = msUntil(until);
+        if (left == 0) return;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int n = ::poll(&p, 1, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0 && !(got < 0 && errno == EINTR)) return;  // hung up: no one to wait for
+    }
+}

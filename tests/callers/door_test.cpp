@@ -1,0 +1,210 @@
+// The reader as a board's door: the exact code-page-437 stream out, the keys
+// callers' terminals send in, the drop file, telnet on a raw socket, the
+// caller's time and idleness, and hang-ups.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/screen_model.h"
+#include "console/telnet_codec.h"
+#include "issue/catalogue.h"
+#include "tests/support/door_session.h"
+#include "tests/support/first_article.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/stream_text.h"
+
+namespace {
+
+using std::string;
+using std::vector;
+
+string pageOut(const Article& a, int p) {
+    return screenOnStream(a.pages[p]) + onStream(navPromptText);
+}
+
+// What a screen model shows after the bytes, row by row (1-based).
+string rowOf(const string& stream, int row) {
+    ScreenModel m;
+    m.feed(stream.data(), stream.size());
+    return rowText(m.frame(), row);
+}
+
+bool screenHolds(const string& stream, const string& text) {
+    for (int r = 1; r <= 25; ++r)
+        if (rowOf(stream, r).find(text) != string::npos) return true;
+    return false;
+}
+
+string door32(const string& comm, const string& handle, const string& minutes, const string& emulation) {
+    return comm + "\r\n" + handle + "\r\n38400\r\nMystic 1.12\r\n1\r\nAda Tinker\r\nada\r\n20\r\n" + minutes +
+           "\r\n" + emulation + "\r\n1\r\n";
+}
+
+// The lines of a text, each as a window text draws them.
+vector<string> textLines(const char* text) {
+    vector<string> lines;
+    string line;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '\n' || *p == '\r') {
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+        } else {
+            line += *p;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool boxShows(const string& stream, const char* text) {
+    for (const string& line : textLines(text)) {
+        string trimmed = line;
+        while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
+        if (!screenHolds(stream, trimmed)) return false;
+    }
+    return true;
+}
+
+TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
+    const ArticlePlace place = firstArticle();
+    const Article& a = *place.article;
+    ASSERT_GE(a.pageCount, 3);
+    DoorSession s({{"--door"}});
+    ASSERT_TRUE(s.started());
+    string want = screenOnStream(introArtScreen);
+    const struct {
+        string keys;
+        string writes;
+    } steps[] = {
+        {"x", screenOnStream(mastheadScreen)},
+        {"x", screenOnStream(pageOneScreen)},
+        {string(1, place.key), screenOnStream(place.section->menu)},
+        {string(1, place.letter), "\x1b[2J" + pageOut(a, 0)},
+        {"\x1b[U", pageOut(a, 1)},                      // PgDn, ANSI-BBS
+        {"\x1b[V", pageOut(a, 0)},                      // PgUp, ANSI-BBS
+        {"\x1b[K", pageOut(a, a.pageCount - 1)},        // End, ANSI-BBS
+        {"\x1b[H", pageOut(a, 0)},                      // Home
+        {"\x1b[6~", pageOut(a, 1)},                     // PgDn, VT220
+        {string("\0\x49", 2), pageOut(a, 0)},           // PgUp, DOORWAY
+        {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},            // terminal replies are no keys
+        {"\x1b[99~", ""},                               // nor is a sequence nobody knows
+        {"\x1b", screenOnStream(place.section->menu)},  // a lone ESC, after its wait
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(s.send(step.keys));
+        want += step.writes;
+        ASSERT_EQ(s.output(), want) << "after " << step.keys;
+    }
+    EXPECT_FALSE(s.send("i"));
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_EQ(s.output(), want);
+}
+
+TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
+    ScratchDir dir;
+    writeFile(dir.file("door32.sys"), door32("2", "3", "30", "1"));
+    DoorSetup setup{{"--door", "--dropfile", dir.file("door32.sys")}};
+    setup.connectionFd = 3;
+    DoorSession s(setup);
+    ASSERT_TRUE(s.started());
+    EXPECT_EQ(s.output().substr(0, telnet::greeting().size()), string(telnet::greeting()));
+    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(introArtScreen));
+    EXPECT_EQ(s.standardOutput(), "");
+    // The caller agrees, offers its window size and asks for a terminal type: both refused.
+    size_t mark = s.mark();
+    ASSERT_TRUE(
+        s.send(string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18", 18)));
+    EXPECT_EQ(s.since(mark), "\xff\xfe\x1f\xff\xfc\x18");
+    const ArticlePlace place = firstArticle();
+    ASSERT_TRUE(s.send("x"));
+    ASSERT_TRUE(s.send("x"));
+    ASSERT_TRUE(s.send(string(1, place.key)));
+    ASSERT_TRUE(s.send(string(1, place.letter)));
+    ASSERT_TRUE(s.send("\x1b[12~"));  // F2, its name typed with the glyph 0xFF (IAC IAC) in it
+    mark = s.mark();
+    ASSERT_TRUE(s.send("a\xff\xff"));
+    const string echo = s.since(mark);
+    EXPECT_NE(echo.find("\x1b[0;30;47m\xff\xff"), string::npos) << ::testing::PrintToString(echo);
+    for (size_t i = 0; i < echo.size(); ++i) {
+        if (echo[i] != '\xff') continue;
+        ASSERT_EQ(echo[i + 1], '\xff') << "a lone IAC at " << i;
+        ++i;
+    }
+    ASSERT_TRUE(s.send("\x1b"));  // the save abandoned: back to the menu
+    EXPECT_FALSE(s.send("i"));
+    EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
+    ScratchDir dir;
+    writeFile(dir.file("door32.sys"), door32("0", "0", "30", "0"));
+    DoorSession s({{"--door", "--dropfile", dir.file("door32.sys")}});
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_EQ(s.output(), onStream(doorNeedsAnsiText));
+}
+
+TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
+    ScratchDir dir;
+    writeFile(dir.file("door32.sys"), door32("2", "3", "soon", "1"));
+    for (const string& path : {dir.file("door32.sys"), dir.file("missing.sys")}) {
+        DoorSession s({{"--door", "--dropfile", path}});
+        ASSERT_TRUE(s.waitForExit());
+        EXPECT_EQ(s.exitStatus(), 2);
+        EXPECT_EQ(s.output(), "");
+        EXPECT_EQ(s.errors().rfind("quillwire: " + path + ": ", 0), 0u) << s.errors();
+    }
+    DoorSession s({{"--door", "--dropfile", dir.file("door32.sys")}});
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") +
+                              ": line 9: the time left is not a number of minutes\n");
+}
+
+TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
+    for (const vector<string>& args :
+         {vector<string>{"--door", "--idle", "soon"}, vector<string>{"--door", "--idle"}}) {
+        DoorSession s{DoorSetup(args)};
+        ASSERT_TRUE(s.waitForExit());
+        EXPECT_EQ(s.exitStatus(), 2);
+        EXPECT_EQ(s.output(), "");
+        EXPECT_NE(s.errors().find("--idle"), string::npos);
+    }
+}
+
+TEST(Door, WhenTheCallersTimeRunsOutABoxSaysSoAndTheReaderEnds) {
+    ScratchDir dir;
+    vector<string> lines(31, "0");
+    lines[0] = "COM0:";
+    lines[9] = "Ada Tinker";
+    lines[17] = "1";  // one second left
+    lines[18] = "0";
+    lines[19] = "GR";
+    string text;
+    for (const string& l : lines) text += l + "\r\n";
+    writeFile(dir.file("DOOR.SYS"), text);
+    DoorSession s({{"/0", "--door", "--dropfile", dir.file("DOOR.SYS")}});
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(boxShows(s.output(), doorTimeUpText)) << s.output();
+}
+
+TEST(Door, AnIdleCallerIsToldAndTheReaderEnds) {
+    DoorSession s({{"/0", "--door", "--idle", "0.01"}});
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(boxShows(s.output(), doorIdleText)) << s.output();
+}
+
+TEST(Door, AHangUpMidPageEndsTheReaderAtOnce) {
+    DoorSession s({{"/0", "--door"}});
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.send(string(1, firstArticle().key)));
+    ASSERT_TRUE(s.send(string(1, firstArticle().letter)));
+    s.hangUp();
+    ASSERT_TRUE(s.waitForExit(1000));
+    EXPECT_EQ(s.exitStatus(), 0);
+}
+
+}  // namespace
