@@ -184,10 +184,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!outOfKeys) {
         // Ended by a quit: the instant-quit key, read first after a wait
         // (every menu throws type-ahead away), writes nothing more; the quit
-        // key ends with the closing sequence on screen.
+        // key ends with the closing sequence on screen. A zero typed last
+        // before the wait is an extended key whose scan code is the first
+        // byte after it: then the key is the second.
         const std::string& typed = bursts[static_cast<size_t>(lastBlock) - 1];
+        const bool afterZero = lastBlock >= 2 && !bursts[static_cast<size_t>(lastBlock) - 2].empty() &&
+                               bursts[static_cast<size_t>(lastBlock) - 2].back() == '\0';
+        auto quitAt = [&](size_t i) { return typed.size() > i && (typed[i] == 'I' || typed[i] == 'i'); };
         const bool instant = last == atLastBlock && consoleModel().scrollCount() == scrollsAtLastBlock &&
-                             !typed.empty() && (typed[0] == 'I' || typed[0] == 'i');
+                             (quitAt(0) || (afterZero && quitAt(1)));
         if (!instant && last != afterQuitFromMenu && last != afterQuitFromPageOne)
             finding("the program ended where it may not");
     }
