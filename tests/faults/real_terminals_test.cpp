@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "console/screen_model.h"
 #include "issue/catalogue.h"
+#include "tests/support/process_state.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_files.h"
 
@@ -43,6 +45,21 @@ TEST(RealTerminals, GnuScreenWithoutBackColourEraseShowsEveryColour) {
     ASSERT_TRUE(h.waitForExit());
 }
 
+// Waits until the program in the session's one pane blocks reading a key.
+bool readerInPaneWaitsForAKey(const string& socket) {
+    const string ask = "tmux -S '" + socket + "' display-message -p '#{pane_pid}'";
+    for (int tries = 0; tries < 2000; ++tries) {
+        pid_t pid = 0;
+        if (FILE* p = ::popen(ask.c_str(), "r")) {
+            if (std::fscanf(p, "%d", &pid) != 1) pid = 0;
+            ::pclose(p);
+        }
+        if (pid > 0 && blockedOnKeyRead(pid)) return true;
+        ::usleep(10000);  // polling another process's state, not waiting on time
+    }
+    return false;
+}
+
 // tmux, as tmux-256color, seen through a tmux client on the emulator: the
 // 256-colour palette's nearest entries, no back-colour erase, and the
 // alternate screen left at the end so that the pane shows what it had.
@@ -58,6 +75,9 @@ TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
     const bool shown = h.waitForScreen(
         [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
     EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
+    // The reader is tmux's child, not ours: I is typed once it waits for a key,
+    // not while it may still discard what was typed ahead.
+    ASSERT_TRUE(readerInPaneWaitsForAKey(socket));
     h.sendKeys("I");
     const bool given = h.waitForScreen(
         [](const VtScreen& vt) {
