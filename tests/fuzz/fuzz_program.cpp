@@ -186,10 +186,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // (every menu throws type-ahead away), writes nothing more; the quit
         // key ends with the closing sequence on screen. A zero typed last
         // before the wait is an extended key whose scan code is the first
-        // byte after it: then the key is the second.
+        // byte after it, across bursts that brought nothing: then the key is
+        // the second.
         const std::string& typed = bursts[static_cast<size_t>(lastBlock) - 1];
-        const bool afterZero = lastBlock >= 2 && !bursts[static_cast<size_t>(lastBlock) - 2].empty() &&
-                               bursts[static_cast<size_t>(lastBlock) - 2].back() == '\0';
+        size_t before = static_cast<size_t>(lastBlock) - 1;
+        while (before > 0 && bursts[before - 1].empty()) --before;
+        const bool afterZero = before > 0 && bursts[before - 1].back() == '\0';
         auto quitAt = [&](size_t i) { return typed.size() > i && (typed[i] == 'I' || typed[i] == 'i'); };
         const bool instant = last == atLastBlock && consoleModel().scrollCount() == scrollsAtLastBlock &&
                              (quitAt(0) || (afterZero && quitAt(1)));
