@@ -1,7 +1,10 @@
 #include "console/capabilities.h"
 
 #include <langinfo.h>
+#include <malloc.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <ucontext.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -172,7 +175,59 @@ bool localeNamed() {
 
 }  // namespace
 
-TerminalCaps detectTerminal() {
+namespace {
+
+TerminalCaps detectHere() {
     const std::string codeset = localeNamed() ? localeCodeset() : "UTF-8";
     return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str());
+}
+
+// Reading a terminfo entry takes a buffer of some 32 KB on the stack, and the
+// locale and the entry take heap: both happen on a stack of their own that is
+// given back afterwards, and the heap is trimmed, so that none of many readers
+// keeps those pages for its whole life. (The sanitizers cannot follow a
+// switch of stacks; there the detection runs on the reader's own.)
+#if defined(__SANITIZE_ADDRESS__)
+#define QW_DETECT_IN_PLACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QW_DETECT_IN_PLACE 1
+#endif
+#endif
+
+constexpr size_t DETECT_STACK_BYTES = 256 * 1024;
+TerminalCaps* detected = nullptr;
+ucontext_t readerContext, detectContext;
+
+void detectOnItsOwnStack() {
+    *detected = detectHere();
+}
+
+}  // namespace
+
+TerminalCaps detectTerminal() {
+    TerminalCaps caps;
+#ifndef QW_DETECT_IN_PLACE
+    void* stack = ::mmap(nullptr, DETECT_STACK_BYTES, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack != MAP_FAILED && ::getcontext(&detectContext) == 0) {
+        detectContext.uc_stack.ss_sp = stack;
+        detectContext.uc_stack.ss_size = DETECT_STACK_BYTES;
+        detectContext.uc_link = &readerContext;
+        ::makecontext(&detectContext, detectOnItsOwnStack, 0);
+        detected = &caps;
+        const bool ran = ::swapcontext(&readerContext, &detectContext) == 0;
+        detected = nullptr;
+        ::munmap(stack, DETECT_STACK_BYTES);
+        if (ran) {
+            ::malloc_trim(0);
+            return caps;
+        }
+    } else if (stack != MAP_FAILED) {
+        ::munmap(stack, DETECT_STACK_BYTES);
+    }
+#endif
+    caps = detectHere();
+    ::malloc_trim(0);
+    return caps;
 }
