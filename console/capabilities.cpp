@@ -195,6 +195,7 @@ TerminalCaps detectHere() {
 #endif
 #endif
 
+#ifndef QW_DETECT_IN_PLACE
 constexpr size_t DETECT_STACK_BYTES = 256 * 1024;
 TerminalCaps* detected = nullptr;
 ucontext_t readerContext, detectContext;
@@ -202,6 +203,7 @@ ucontext_t readerContext, detectContext;
 void detectOnItsOwnStack() {
     *detected = detectHere();
 }
+#endif
 
 }  // namespace
 
