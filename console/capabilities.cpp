@@ -1,7 +1,6 @@
 #include "console/capabilities.h"
 
 #include <langinfo.h>
-#include <malloc.h>
 #include <strings.h>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -182,10 +181,9 @@ TerminalCaps detectHere() {
     return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str());
 }
 
-// Reading a terminfo entry takes a buffer of some 32 KB on the stack, and the
-// locale and the entry take heap: both happen on a stack of their own that is
-// given back afterwards, and the heap is trimmed, so that none of many readers
-// keeps those pages for its whole life. (The sanitizers cannot follow a
+// Reading a terminfo entry takes a buffer of some 32 KB on the stack: it
+// happens on a stack of its own that is given back afterwards, so that none of
+// many readers keeps those pages for its whole life. (The sanitizers cannot follow a
 // switch of stacks; there the detection runs on the reader's own.)
 #if defined(__SANITIZE_ADDRESS__)
 #define QW_DETECT_IN_PLACE 1
@@ -221,15 +219,11 @@ TerminalCaps detectTerminal() {
         const bool ran = ::swapcontext(&readerContext, &detectContext) == 0;
         detected = nullptr;
         ::munmap(stack, DETECT_STACK_BYTES);
-        if (ran) {
-            ::malloc_trim(0);
-            return caps;
-        }
+        if (ran) return caps;
     } else if (stack != MAP_FAILED) {
         ::munmap(stack, DETECT_STACK_BYTES);
     }
 #endif
     caps = detectHere();
-    ::malloc_trim(0);
     return caps;
 }
