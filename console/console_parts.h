@@ -20,6 +20,11 @@ struct ConsoleParts {
 // Replaces the console, with a new screen model.
 void installConsole(ConsoleParts parts);
 
+// Installs the console as the process's own (openConsole and the door and
+// browser consoles): the program ends through the terminal session, and the
+// exit processing flushes the screen and gives the terminal back.
+void installProcessConsole(ConsoleParts parts);
+
 // Whether the installed console is the process's own (openConsole's).
 bool consoleOwnsProcess();
 

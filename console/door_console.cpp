@@ -167,18 +167,6 @@ private:
 
 DoorKeys* doorKeys = nullptr;  // the installed door console's
 
-void endProcess() {
-    std::fflush(nullptr);
-    terminal::endProcess();
-}
-
-void atExitFlush() {
-    if (!consoleOwnsProcess()) return;
-    terminal::exiting();
-    flushConsole();
-    terminal::giveBack();
-}
-
 }  // namespace
 
 void openDoorConsole(const DoorConsoleSetup& setup) {
@@ -190,19 +178,12 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
     auto keys = std::make_unique<DoorKeys>(setup);
     doorKeys = keys.get();
     parts.keys = std::move(keys);
-    parts.endProgram = endProcess;
-    parts.ownsProcess = true;
-    installConsole(std::move(parts));
+    installProcessConsole(std::move(parts));
     // A board that gives the door a pseudo-terminal: raw, so keys come as
     // typed. The signals in any case: every way out runs the exit processing,
     // and a dropped connection shows as a failed write.
     const bool inTty = isatty(STDIN_FILENO) == 1;
     terminal::take(inTty, false);
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(atExitFlush);
-    }
     if (setup.telnet) {
         const std::string_view hello = telnet::greeting();
         terminal::writeAll(STDOUT_FILENO, hello.data(), hello.size());

@@ -27,14 +27,6 @@ void atExitFlush() {
     terminal::giveBack();
 }
 
-void flushAtExit() {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(atExitFlush);
-    }
-}
-
 // A terminal that cannot show every glyph gets near matches, and the reader
 // is told once how to get the exact screen.
 const char* whatTheScreenLacks(const TerminalCaps& caps) {
@@ -45,6 +37,17 @@ const char* whatTheScreenLacks(const TerminalCaps& caps) {
 
 }  // namespace
 
+void installProcessConsole(ConsoleParts parts) {
+    parts.endProgram = endProcess;
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(atExitFlush);
+    }
+}
+
 void openConsole() {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
@@ -54,11 +57,8 @@ void openConsole() {
     ConsoleParts parts;
     parts.output = outTty ? makeTerminalPainter(caps) : makeStdoutStream();
     parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();
-    parts.endProgram = endProcess;
-    parts.ownsProcess = true;
-    installConsole(std::move(parts));
+    installProcessConsole(std::move(parts));
     terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));
-    flushAtExit();
 }
 
 void openWebConsole() {
@@ -67,9 +67,6 @@ void openWebConsole() {
     ConsoleParts parts;
     parts.output = makeWebPainter();
     parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
-    parts.endProgram = endProcess;
-    parts.ownsProcess = true;
-    installConsole(std::move(parts));
+    installProcessConsole(std::move(parts));
     terminal::take(false, false);  // the signals: every way out runs the exit processing
-    flushAtExit();
 }

@@ -14,17 +14,11 @@
 #include "issue/catalogue.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_files.h"
+#include "tests/support/screen_frame.h"
 
 namespace {
 
 using std::string;
-
-Frame frameOf(const char* screen) {
-    ScreenModel model;
-    model.feed(screen, std::strlen(screen));
-    model.feed("\n", 1);
-    return model.frame();
-}
 
 TEST(KeyStreams, AnExtendedKeySplitAcrossReadsIsOneKey) {
     ScratchDir dir;

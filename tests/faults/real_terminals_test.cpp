@@ -16,17 +16,11 @@
 #include "tests/support/process_state.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_files.h"
+#include "tests/support/screen_frame.h"
 
 namespace {
 
 using std::string;
-
-Frame frameOf(const char* screen) {
-    ScreenModel model;
-    model.feed(screen, std::strlen(screen));
-    model.feed("\n", 1);
-    return model.frame();
-}
 
 // GNU screen without defbce: an erase shows the terminal's own background,
 // which on PageOne was a white sky and striped boxes.

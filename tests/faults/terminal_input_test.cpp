@@ -13,6 +13,7 @@
 #include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_files.h"
+#include "tests/support/screen_frame.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ string decoded(const string& bytes) {
 }
 
 // What a PC shows after this Screen.
-Frame frameOf(const char* screen) {
-    ScreenModel model;
-    model.feed(screen, std::strlen(screen));
-    model.feed("\n", 1);
-    return model.frame();
-}
-
 class TerminalInput : public ::testing::Test {
 protected:
     void press(const string& keys) {
