@@ -218,6 +218,27 @@ void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
     words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
 }
 
+// The first and last columns where two rows' words differ, four words at a
+// time (the first is SCREEN_COLS where none does).
+static_assert(SCREEN_COLS % 4 == 0);
+inline uint64_t fourWords(const uint16_t* words, int c) {
+    uint64_t four;
+    std::memcpy(&four, words + c, sizeof four);
+    return four;
+}
+
+int firstDifference(const uint16_t* a, const uint16_t* b) {
+    for (int c = 0; c < SCREEN_COLS; c += 4)
+        if (const uint64_t x = fourWords(a, c) ^ fourWords(b, c)) return c + std::countr_zero(x) / 16;
+    return SCREEN_COLS;
+}
+
+int lastDifference(const uint16_t* a, const uint16_t* b) {
+    for (int c = SCREEN_COLS - 4; c >= 0; c -= 4)
+        if (const uint64_t x = fourWords(a, c) ^ fourWords(b, c)) return c + 3 - std::countl_zero(x) / 16;
+    return -1;
+}
+
 // The run of cells equal to cells[c] from c on, erased if blank or repeated
 // where that is shorter than painting its changed cells. Returns the column
 // painted up to (c: nothing done); runEnd is where the run ends. next and
@@ -266,7 +287,7 @@ inline bool runStarts(const uint16_t* next, int c, bool repeat, bool erase, int 
 // between two words) is painted again: shorter than moving over it.
 // next and shown are the row's words (shown: unused unless Known). Returns
 // the column after them.
-template <bool Known>
+template <bool Known, bool Dec>
 int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int runsCheckedTo) {
     // Locals only in the loop: every byte stored may alias anything else.
     const unsigned attr = next[c] >> 8;
@@ -276,8 +297,7 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
     const bool erase = p.options.backColorErase;
     // The segment stays in one glyph set: ASCII or, on a DEC terminal, line drawing.
     const bool* const lineDrawing = p.glyphs.lineDrawing;
-    const bool dec = !p.options.enterAcs.empty();
-    setLineDrawing(p, lineDrawing[next[c] & 0xFF]);
+    if (Dec) setLineDrawing(p, lineDrawing[next[c] & 0xFF]);
     const bool set = p.lineDrawing;
     char* w = p.out.reserve(4 * SCREEN_COLS);
     int k = c;
@@ -287,7 +307,7 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
         w += length[ch];
         const uint16_t word = next[++k];
         if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
-        if (dec && lineDrawing[word & 0xFF] != set) break;
+        if (Dec && lineDrawing[word & 0xFF] != set) break;
         if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
         if (runStarts(next, k, repeat, erase, runsCheckedTo)) break;
     }
@@ -309,12 +329,13 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
         rowWords(shown, was);
         was[SCREEN_COLS] = next[SCREEN_COLS];
         was[SCREEN_COLS + 1] = next[SCREEN_COLS + 1];
-        while (c < SCREEN_COLS && next[c] == was[c]) ++c;
+        c = firstDifference(next, was);
         if (c == SCREEN_COLS) return;
-        while (next[last] == was[last]) --last;
+        last = lastDifference(next, was);
     }
     const bool repeat = p.options.repeat;
     const bool erase = p.options.backColorErase;
+    const bool dec = !p.options.enterAcs.empty();
     int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
     while (c <= last) {
         if (Known && next[c] == was[c]) {
@@ -333,7 +354,8 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
         }
         if (p.row != r || p.col != c) moveTo(p, cells, r, c);
         if (cells[c].attr != p.attr) setColors(p, cells[c].attr);
-        c = paintSegment<Known>(p, next, was, c, runsCheckedTo);
+        c = dec ? paintSegment<Known, true>(p, next, was, c, runsCheckedTo)
+                : paintSegment<Known, false>(p, next, was, c, runsCheckedTo);
     }
 }
 
