@@ -1,8 +1,8 @@
 // What the terminal on stdout can do, from its terminfo entry and the locale:
 // whether erased cells take the current background, how many colours it has,
 // how glyphs reach it, how it enters and leaves the alternate screen, and the
-// key sequences its entry declares. A TERM that terminfo does not know (or a
-// build without terminfo) gets the answers that suit xterm and its followers.
+// key sequences its entry declares. A TERM that terminfo does not know gets
+// the answers that suit xterm and its followers.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,7 @@ struct TerminalCaps {
     std::string enableAcs;  // enacs: sent once first, where the terminal wants it
     std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
     std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
+    bool repeat = false;       // REP (the glyph, then CSI n b) repeats the glyph before
 };
 
 // The answers for this TERM, COLORTERM and locale codeset (each may be null).
@@ -48,9 +49,9 @@ struct TerminalCaps {
 // . _ + - is not looked up.
 TerminalCaps detectCapabilities(const char* term, const char* colorterm, const char* codeset);
 
-// The locale's character set as setlocale(LC_CTYPE, "") gives it; the
-// program's own locale is left as it was.
-std::string localeCodeset();
+// The character set a locale's name gives (language_TERRITORY.codeset@modifier);
+// "" where the name gives none, ANSI_X3.4-1968 for C and POSIX.
+std::string localeCodeset(const char* name);
 
 // Detection from the environment: TERM, COLORTERM and the locale (where no
 // locale is named at all, UTF-8).

@@ -11,6 +11,7 @@ PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
     PaintOptions options;
     options.style = caps.colors;
     options.backColorErase = caps.backColorErase;
+    options.repeat = caps.repeat;
     buildGlyphTable(caps, glyphs);
     options.glyphs = &glyphs;
     if (caps.glyphs == GlyphEncoding::dec) {

@@ -25,7 +25,7 @@ constexpr auto UTF8 = GlyphEncoding::utf8, PC = GlyphEncoding::cp437, DEC = Glyp
                ASCII = GlyphEncoding::ascii;
 
 TEST(Capabilities, FromTheTerminfoEntryAndTheLocale) {
-    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "built without terminfo";
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for xterm here";
     const CapsCase cases[] = {
         {"xterm", nullptr, "UTF-8", true, B16, UTF8, true},
         {"xterm-256color", nullptr, "UTF-8", true, C256, UTF8, true},
@@ -53,6 +53,28 @@ TEST(Capabilities, FromTheTerminfoEntryAndTheLocale) {
         EXPECT_EQ(caps.glyphs, c.glyphs);
         EXPECT_EQ(!caps.enterScreen.empty(), c.alternateScreen);
     }
+}
+
+// REP only where the entry declares it in the form the painter sends.
+TEST(Capabilities, RepeatWhereTheEntryHasIt) {
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for xterm here";
+    for (const char* term : {"xterm", "xterm-256color", "vte-256color", "ansi"})
+        EXPECT_TRUE(detectCapabilities(term, nullptr, "UTF-8").repeat) << term;
+    for (const char* term : {"screen", "tmux-256color", "linux", "vt100", "no-such-terminal"})
+        EXPECT_FALSE(detectCapabilities(term, nullptr, "UTF-8").repeat) << term;
+}
+
+TEST(Capabilities, TheCodesetFromTheLocalesName) {
+    const struct {
+        const char* name;
+        const char* codeset;
+    } cases[] = {
+        {"en_US.UTF-8", "UTF-8"}, {"C.utf8", "utf8"},       {"de_DE.ISO-8859-15@euro", "ISO-8859-15"},
+        {"C", "ANSI_X3.4-1968"},  {"POSIX", "ANSI_X3.4-1968"}, {"en_US", ""},
+        {"de_DE@euro", ""},       {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localeCodeset(c.name), c.codeset) << c.name;
+    EXPECT_EQ(localeCodeset(nullptr), "");
 }
 
 TEST(Capabilities, UnknownMissingOrStrangeTermFallsBackToXtermWays) {
@@ -85,7 +107,7 @@ TEST(Capabilities, ColorsFromColorterm) {
 }
 
 TEST(Capabilities, DeclaredKeysBecomeRows) {
-    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "built without terminfo";
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for xterm here";
     auto scanOf = [](const TerminalCaps& caps, const std::string& bytes) {
         for (const KeyRow& row : caps.keys)
             if (row.bytes == bytes) return static_cast<int>(row.scan);
