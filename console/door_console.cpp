@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "console/console_parts.h"
 #include "console/key_decoder.h"
+#include "console/key_reader.h"
 #include "console/stream_output.h"
 #include "console/telnet_codec.h"
 #include "console/terminal.h"
@@ -26,8 +27,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a lone ESC waits for the rest of a sequence, as on a terminal.
-constexpr int ESC_WAIT_MS = 50;
 constexpr size_t TELNET_BUFFER_RESERVE = 128 * 1024;
 
 telnet::Codec* telnetState = nullptr;  // the connection's, while it speaks telnet
@@ -56,113 +55,66 @@ int msUntil(Clock::time_point t) {
     return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
 }
 
-class DoorKeys : public KeySource {
+// A caller's keys: decoded as a caller's terminal sends them, through telnet
+// where the line speaks it; a wait is limited by the caller's idle limit and
+// time left, and nothing is repainted (the stream is the caller's screen).
+class DoorKeys : public KeyReader<KeyDecoder> {
 public:
-    explicit DoorKeys(const DoorConsoleSetup& setup) : setup_(setup), start_(Clock::now()), lastKey_(start_) {
-        keys_.reserve(4096);
+    explicit DoorKeys(const DoorConsoleSetup& setup)
+        : KeyReader(KeyDecoder(HighBytes::cp437)), setup_(setup), start_(Clock::now()), lastKey_(start_) {
         data_.reserve(4096);
         reply_.reserve(256);
     }
 
-    bool keyWaiting() override {
-        if (haveKey()) return true;
-        if (inputEnded_) return false;
-        if (decoder_.pending()) return true;
-        if (terminal::waitForInput(0) != terminal::Wait::input) return false;
-        readMore();
-        return haveKey() || decoder_.pending();
-    }
-
-    // Those decoded and those the connection holds still, as bytes.
-    size_t waitingBytes() override {
-        int queued = 0;
-        if (inputEnded_ || ioctl(STDIN_FILENO, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
-        return keys_.size() - keyPos_ + static_cast<size_t>(queued) + (decoder_.pending() ? 1 : 0);
-    }
-
     int readKey() override {
-        while (!haveKey()) {
-            if (inputEnded_) {
-                if (decoder_.pending()) {
-                    decoder_.timeout(keys_);  // a lone ESC typed last is still a key
-                    continue;
-                }
-                quitProgram();  // the caller hung up
-            }
-            wait();
-        }
+        const int key = KeyReader::readKey();
         lastKey_ = Clock::now();
-        return static_cast<unsigned char>(keys_[keyPos_++]);
+        return key;
     }
 
     // Keys typed before the connection is lent are dropped, half a sequence too.
-    void forget() {
-        keys_.clear();
-        keyPos_ = 0;
-        decoder_ = KeyDecoder(HighBytes::cp437);
-    }
-
-    void hungUp() { inputEnded_ = true; }
+    void forget() { KeyReader::forget(KeyDecoder(HighBytes::cp437)); }
+    void hungUp() { inputEnded(); }
 
 private:
-    // One blocking wait: for input, the end of a lone ESC's wait, or a limit.
-    void wait() {
-        const bool escWait = decoder_.pending();
-        Clock::time_point limit = Clock::time_point::max();
-        void (*atLimit)() = nullptr;
+    // The nearer of the caller's limits, and what it calls when it is reached.
+    int waitLimitMs() override {
+        limit_ = Clock::time_point::max();
+        atLimit_ = nullptr;
         if (setup_.timeLeftMs >= 0) {
-            limit = start_ + std::chrono::milliseconds(setup_.timeLeftMs);
-            atLimit = setup_.timeUp;
+            limit_ = start_ + std::chrono::milliseconds(setup_.timeLeftMs);
+            atLimit_ = setup_.timeUp;
         }
-        if (setup_.idleMs > 0 && lastKey_ + std::chrono::milliseconds(setup_.idleMs) < limit) {
-            limit = lastKey_ + std::chrono::milliseconds(setup_.idleMs);
-            atLimit = setup_.idle;
+        if (setup_.idleMs > 0 && lastKey_ + std::chrono::milliseconds(setup_.idleMs) < limit_) {
+            limit_ = lastKey_ + std::chrono::milliseconds(setup_.idleMs);
+            atLimit_ = setup_.idle;
         }
-        int ms = limit == Clock::time_point::max() ? -1 : msUntil(limit);
-        if (escWait && (ms < 0 || ms > ESC_WAIT_MS)) ms = ESC_WAIT_MS;
-        const terminal::Wait w = terminal::waitForInput(ms);
-        if (w == terminal::Wait::input) {
-            readMore();
-        } else if (w == terminal::Wait::event) {
-            terminal::takeEvents();  // nothing to repaint: the stream is the caller's screen
-        } else if (escWait) {
-            decoder_.timeout(keys_);
-        } else if (atLimit && Clock::now() >= limit) {
-            atLimit();
-        }
+        return limit_ == Clock::time_point::max() ? -1 : msUntil(limit_);
     }
 
-    bool haveKey() {
-        if (keyPos_ < keys_.size()) return true;
-        keys_.clear();
-        keyPos_ = 0;
-        return false;
+    void limitReached() override {
+        if (atLimit_ && Clock::now() >= limit_) atLimit_();
     }
 
-    void readMore() {
-        char buffer[4096];
-        const size_t n = terminal::readInput(buffer, sizeof buffer);
-        if (n == 0) {
-            inputEnded_ = true;
-            return;
-        }
+    void eventsReported() override { terminal::takeEvents(); }
+
+    void received(const char* bytes, size_t count) override {
         if (!telnetState) {
-            decoder_.feed(buffer, n, keys_);
+            translate(bytes, count);
             return;
         }
         data_.clear();
         reply_.clear();
-        telnetState->receive(buffer, n, data_, reply_);
+        telnetState->receive(bytes, count, data_, reply_);
         if (!reply_.empty()) terminal::writeAll(STDOUT_FILENO, reply_.data(), reply_.size());
-        decoder_.feed(data_.data(), data_.size(), keys_);
+        translate(data_.data(), data_.size());
     }
 
     DoorConsoleSetup setup_;
     Clock::time_point start_, lastKey_;
-    KeyDecoder decoder_{HighBytes::cp437};
-    std::string keys_, data_, reply_;
-    size_t keyPos_ = 0;
-    bool inputEnded_ = false;
+    Clock::time_point limit_ = Clock::time_point::max();
+    void (*atLimit_)() = nullptr;
+    std::string data_, reply_;
 };
 
 DoorKeys* doorKeys = nullptr;  // the installed door console's

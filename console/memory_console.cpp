@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "console/console_parts.h"
+#include "console/key_queue.h"
 #include "console/painted_output.h"
 #include "console/stream_output.h"
 
@@ -65,32 +66,23 @@ class MemoryKeys : public KeySource {
 public:
     explicit MemoryKeys(std::vector<std::string> bursts) : bursts_(std::move(bursts)) {}
 
-    bool keyWaiting() override { return haveKey(); }
-    size_t waitingBytes() override { return keys_.size() - keyPos_; }
+    bool keyWaiting() override { return keys_.any(); }
+    size_t waitingBytes() override { return keys_.size(); }
 
     int readKey() override {
-        while (!haveKey()) {
+        while (!keys_.any()) {
             ++blockCount_;
             if (keyReadHook()) keyReadHook()(blockCount_);
             if (nextBurst_ >= bursts_.size()) throw ProgramEnded{};
-            keys_ = bursts_[nextBurst_++];
-            keyPos_ = 0;
+            keys_.bytes = bursts_[nextBurst_++];
         }
-        return static_cast<unsigned char>(keys_[keyPos_++]);
+        return keys_.take();
     }
 
 private:
-    bool haveKey() {
-        if (keyPos_ < keys_.size()) return true;
-        keys_.clear();
-        keyPos_ = 0;
-        return false;
-    }
-
     std::vector<std::string> bursts_;
     size_t nextBurst_ = 0;
-    std::string keys_;
-    size_t keyPos_ = 0;
+    KeyQueue keys_;
     int blockCount_ = 0;
 };
 

@@ -1,0 +1,115 @@
+// Keys read from standard input, for a terminal and for a caller's line
+// alike: the bytes go through a translator into key bytes in DOS form (the
+// key decoder, or bytes that are DOS keys already), a lone ESC waits a moment
+// for the rest of its sequence, and the end of input ends the program once
+// the last key is taken. What a wait does besides (a repaint after a resize,
+// a caller's time limits) and what the bytes pass through first (telnet) are
+// the mode's own, in the hooks below.
+#pragma once
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+#include "console/console.h"
+#include "console/key_queue.h"
+#include "console/key_source.h"
+#include "console/terminal.h"
+
+// How long a lone ESC waits for the rest of a sequence.
+constexpr int ESC_WAIT_MS = 50;
+// The most key bytes one read gives.
+constexpr size_t KEYS_RESERVE = 4096;
+
+// Translate has feed (bytes in, keys appended), pending (a key begun but not
+// finished, such as a lone ESC) and timeout (the pending bytes taken as keys),
+// as the key decoder has them.
+template <class Translate>
+class KeyReader : public KeySource {
+public:
+    bool keyWaiting() override {
+        if (keys_.any()) return true;
+        if (inputEnded_) return false;
+        if (translate_.pending()) return true;
+        for (;;) {
+            const terminal::Wait w = terminal::waitForInput(0);
+            if (w == terminal::Wait::timeout) return false;
+            if (w == terminal::Wait::event) {
+                eventsReported();
+                continue;
+            }
+            readMore();
+            return keys_.any() || translate_.pending();
+        }
+    }
+
+    // Those decoded and those the line holds still, as bytes.
+    size_t waitingBytes() override {
+        int queued = 0;
+        if (inputEnded_ || ioctl(STDIN_FILENO, FIONREAD, &queued) != 0 || queued < 0) queued = 0;
+        return keys_.size() + static_cast<size_t>(queued) + (translate_.pending() ? 1 : 0);
+    }
+
+    int readKey() override {
+        while (!keys_.any()) {
+            if (inputEnded_) {
+                if (translate_.pending()) {
+                    translate_.timeout(keys_.bytes);  // a lone ESC typed last is still a key
+                    continue;
+                }
+                quitProgram();  // end of input or a hang-up: once what was written is out
+            }
+            const bool escWait = translate_.pending();
+            const int limit = waitLimitMs();
+            const terminal::Wait w =
+                terminal::waitForInput(escWait && (limit < 0 || limit > ESC_WAIT_MS) ? ESC_WAIT_MS : limit);
+            if (w == terminal::Wait::input)
+                readMore();
+            else if (w == terminal::Wait::event)
+                eventsReported();
+            else if (escWait)
+                translate_.timeout(keys_.bytes);
+            else
+                limitReached();
+        }
+        return keys_.take();
+    }
+
+protected:
+    explicit KeyReader(Translate translate) : translate_(std::move(translate)) {
+        keys_.bytes.reserve(KEYS_RESERVE);  // reading then allocates nothing
+    }
+
+    // The hooks. The longest a key wait may block, in ms (-1: no limit), and
+    // what is done when it ran out with no key.
+    virtual int waitLimitMs() { return -1; }
+    virtual void limitReached() {}
+    // The terminal session reported a resize or a stop (terminal::takeEvents).
+    virtual void eventsReported() = 0;
+    // Bytes as read, for the translator (translate()).
+    virtual void received(const char* bytes, size_t count) { translate(bytes, count); }
+
+    void translate(const char* bytes, size_t count) { translate_.feed(bytes, count, keys_.bytes); }
+    // Keys typed so far dropped, half a sequence too.
+    void forget(Translate fresh) {
+        keys_.clear();
+        translate_ = std::move(fresh);
+    }
+    void inputEnded() { inputEnded_ = true; }
+
+private:
+    void readMore() {
+        char buffer[KEYS_RESERVE];
+        const size_t n = terminal::readInput(buffer, sizeof buffer);
+        if (n == 0)
+            inputEnded_ = true;
+        else
+            received(buffer, n);
+    }
+
+    Translate translate_;
+    KeyQueue keys_;
+    bool inputEnded_ = false;  // end of input or a hang-up has been read
+};
