@@ -628,30 +628,45 @@ int startupReport(const string& program) {
 
 // ---- the reader inside tmux, attached from an 80x25 terminal ----
 
-// Runs a command to its end; its standard output, if asked for.
-string runCommand(const vector<string>& argv) {
-    int out[2];
-    if (::pipe(out) != 0) return "";
+// Starts a command with its standard output a pipe (whose reading end is
+// `out`) and the rest on /dev/null.
+pid_t startPiped(const vector<string>& argv, int& out) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(out[1], 1);
+        ::dup2(fds[1], 1);
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 2);
-        ::close(out[0]);
-        ::close(out[1]);
+        ::close(fds[0]);
+        ::close(fds[1]);
         vector<char*> args;
         for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execv(args[0], args.data());
         ::_exit(127);
     }
-    ::close(out[1]);
+    ::close(fds[1]);
+    out = fds[0];
+    return pid;
+}
+
+// Everything a started command writes, to its end (output: nullptr to drop it).
+void readToEnd(int fd, string* output) {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        if (output) output->append(buffer, static_cast<size_t>(n));
+}
+
+// Runs a command to its end; its standard output.
+string runCommand(const vector<string>& argv) {
+    int out = -1;
+    const pid_t pid = startPiped(argv, out);
+    if (pid < 0) return "";
     string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
+    readToEnd(out, &text);
+    ::close(out);
     ::waitpid(pid, nullptr, 0);
     return text;
 }
@@ -737,29 +752,13 @@ int tmuxReport(const string& program, const string& tmux) {
 // From fork to the end of the output, stdout a pipe (the program then
 // streams) and no keys; cat of the same bytes to a pipe.
 double pipeRun(const vector<string>& argv, string* output) {
-    int out[2];
-    if (::pipe(out) != 0) return 0;
+    int out = -1;
     const auto t0 = Clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        vector<char*> args;
-        for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        if (output) output->append(buffer, static_cast<size_t>(n));
+    const pid_t pid = startPiped(argv, out);
+    if (pid < 0) return 0;
+    readToEnd(out, output);
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-    ::close(out[0]);
+    ::close(out);
     ::waitpid(pid, nullptr, 0);
     return us;
 }

@@ -143,16 +143,27 @@ void onFault(int sig) {
 
 void installHandler(int sig, void (*handler)(int), bool restart, struct sigaction* old = nullptr);
 
-void onStop(int) {
-    const int saved = errno;
-    restoreTerminal();
+// The signal's default action back, and a set of that signal alone; both
+// safe inside a handler.
+void defaultAction(int sig) {
     struct sigaction sa {};
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGTSTP, &sa, nullptr);
+    sigaction(sig, &sa, nullptr);
+}
+
+sigset_t signalSet(int sig) {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
+    sigaddset(&set, sig);
+    return set;
+}
+
+void onStop(int) {
+    const int saved = errno;
+    restoreTerminal();
+    defaultAction(SIGTSTP);
+    sigset_t set = signalSet(SIGTSTP);
     raise(SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);  // the stop happens here
     // Continued.
@@ -280,13 +291,8 @@ void atExitGiveBack() {
     giveBack();
     removeTemporaryFile();
     if (exitSignal) {
-        struct sigaction sa {};
-        sa.sa_handler = SIG_DFL;
-        sigemptyset(&sa.sa_mask);
-        sigaction(exitSignal, &sa, nullptr);
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, exitSignal);
+        defaultAction(exitSignal);
+        const sigset_t set = signalSet(exitSignal);
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
         raise(exitSignal);
     }
