@@ -48,6 +48,7 @@ bool alternateScreen = false;
 constexpr int GIVE_BACK_MS = 1000;
 
 const char* volatile temporaryFile = nullptr;
+volatile int temporaryDir = AT_FDCWD;
 
 bool exitStarted = false;
 bool outputGone = false;
@@ -113,7 +114,7 @@ void restoreTerminal() {
 void removeTemporaryFile() {
     const char* path = temporaryFile;
     temporaryFile = nullptr;
-    if (path) unlink(path);
+    if (path) unlinkat(temporaryDir, path, 0);
 }
 
 void wake() {
@@ -341,7 +342,9 @@ void giveBack() {
     restoreTerminal();
 }
 
-void setTemporaryFile(const char* path) {
+void setTemporaryFile(const char* path, int dirFd) {
+    temporaryFile = nullptr;  // a handler never sees the path with another's directory
+    temporaryDir = dirFd;
     temporaryFile = path;
 }
 

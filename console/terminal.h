@@ -3,6 +3,8 @@
 // and writes that survive interruptions. One per process.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstddef>
 
 #include "console/capabilities.h"
@@ -62,8 +64,9 @@ size_t readInput(char* buffer, size_t size);
 
 // A file of the program's that must not outlive it (a save's temporary file):
 // removed on every way out, signals included. nullptr: none. The text must
-// stay in place while it is set.
-void setTemporaryFile(const char* path);
+// stay in place, and dirFd (a relative path's directory; AT_FDCWD: the
+// working one) open, while it is set.
+void setTemporaryFile(const char* path, int dirFd = AT_FDCWD);
 
 // Ends the process with status 0 (exit processing runs, the terminal is given
 // back).

@@ -106,10 +106,9 @@ bool replaceable(const struct stat& target) {
     return ::access(dir, W_OK | X_OK) == 0;
 }
 
-// The named temporary file is removed on every way out (a path of the
-// program's own directory only: a handler has no directory to go by).
+// The named temporary file is removed on every way out.
 void markTemporary() {
-    if (saveFile.dirFd == AT_FDCWD) terminal::setTemporaryFile(saveFile.tempPath);
+    terminal::setTemporaryFile(saveFile.tempPath, saveFile.dirFd);
 }
 
 void dropTemporary() {
@@ -283,6 +282,7 @@ bool saveStreamOpenAt(int dirFd, const char* name) {
         if (saveFile.fd < 0 && errno != EEXIST) return false;
     }
     if (saveFile.fd < 0) return false;
+    if (!saveFile.unnamed) markTemporary();
     ::fchmod(saveFile.fd, mode);
     return true;
 }
