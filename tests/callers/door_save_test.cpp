@@ -5,6 +5,7 @@
 // name in its save directory.
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -25,6 +26,7 @@ using std::vector;
 
 constexpr const char* RZ = "/usr/bin/rz";
 constexpr const char* SZ = "/usr/bin/sz";
+constexpr const char* TELNET = "/usr/bin/telnet";
 const string ZRQINIT =
     "**\x18"
     "B00";
@@ -221,6 +223,125 @@ TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (vector<string>{"link", "notes.txt"}));
     EXPECT_EQ(board_.names(), vector<string>{});
+}
+
+// The real telnet client on an 80x25 pseudo-terminal the test holds, as a
+// caller's machine: keys are typed into the terminal, what the client writes
+// there is collected, and rz can be given the terminal for a download.
+class TelnetClientOnPty {
+public:
+    explicit TelnetClientOnPty(int port) {
+        const winsize size{25, 80, 0, 0};
+        int slave = -1;
+        if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            ::ioctl(slave, TIOCSCTTY, 0);
+            for (int fd = 0; fd < 3; ++fd) ::dup2(slave, fd);
+            // Eight bits both ways and no escape character: the transfer's bytes pass as they are.
+            ::execl(TELNET, TELNET, "-8", "-E", "127.0.0.1", std::to_string(port).c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(slave);
+    }
+    ~TelnetClientOnPty() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(master_);
+    }
+
+    // Types keys, then waits for reader to block reading a key again.
+    bool type(const string& keys, pid_t reader) {
+        const long before = voluntarySwitches(reader);
+        if (::write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) return false;
+        return waitForKeyRead(reader, before);
+    }
+
+    bool waitForKeyRead(pid_t reader, long before) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            drain(10);
+            const long seen = voluntarySwitches(reader);
+            if (seen < 0) return false;
+            if (seen > before && blockedOnKeyRead(reader) && voluntarySwitches(reader) == seen) return true;
+        }
+        return false;
+    }
+
+    bool waitForText(const string& text) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (shown_.find(text) == string::npos)
+            if (Clock::now() > deadline || !drain(100)) return false;
+        return true;
+    }
+
+    int terminal() const { return master_; }
+
+private:
+    // What the client wrote, for up to ms; false once the terminal is gone.
+    bool drain(int ms) {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return true;
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        shown_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    string shown_;
+};
+
+// The door speaks telnet on a raw socket: the transfer passes the door's
+// telnet (binary both ways, 0xFF doubled) and the real client's, and rz
+// behind the client gets the exact file.
+TEST(DoorSaveThroughTelnet, TheClientsRzGetsTheArticleByteForByte) {
+    REQUIRE_TOOL(RZ);
+    REQUIRE_TOOL(SZ);
+    REQUIRE_TOOL(TELNET);
+    ScratchDir tmp, caller;
+    const char* was = std::getenv("TMPDIR");
+    const string savedTmp = was ? was : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);  // the reader's, from its start
+    OneShotInetd inetd({QW_QUILLWIRE, "--telnet"});
+    if (was)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    TelnetClientOnPty client(inetd.port());
+    const pid_t reader = inetd.pid();
+    ASSERT_TRUE(client.waitForKeyRead(reader, 0));
+    const ArticlePlace place = firstArticle();
+    for (const string& key : {string("x"), string("x"), string(1, place.key), string(1, place.letter),
+                              string("\x1bOQ")})  // F2
+        ASSERT_TRUE(client.type(key, reader)) << ::testing::PrintToString(key);
+    for (char c : string("notes.txt")) ASSERT_TRUE(client.type(string(1, c), reader));
+    const long before = voluntarySwitches(reader);
+    ASSERT_EQ(::write(client.terminal(), "\r", 1), 1);
+    ASSERT_TRUE(client.waitForText(ZRQINIT));
+    const pid_t rz = ::fork();
+    if (rz == 0) {
+        ::dup2(client.terminal(), 0);
+        ::dup2(client.terminal(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        if (::chdir(caller.path().c_str()) != 0) ::_exit(127);
+        ::execl(RZ, RZ, "-b", "-y", "-q", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(rz, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(client.waitForKeyRead(reader, before));
+    EXPECT_EQ(caller.names(), vector<string>{"notes.txt"});
+    EXPECT_EQ(readFile(caller.file("notes.txt")), expectedSavedFile(*place.article));
+    EXPECT_EQ(tmp.names(), vector<string>{});
 }
 
 }  // namespace
