@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,6 +65,16 @@ bool utf8Codeset(const char* codeset) {
     return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0);
 }
 
+// ISO-8859-1 by any of its usual spellings (ISO-8859-1, iso88591, latin1);
+// not ISO-8859-15, whose upper half differs.
+bool latin1Codeset(const char* codeset) {
+    if (!codeset) return false;
+    std::string plain;
+    for (const char* c = codeset; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) plain += static_cast<char>(std::tolower(*c));
+    return plain == "iso88591" || plain == "latin1";
+}
+
 bool directColorterm(const char* colorterm) {
     return colorterm && (strcasecmp(colorterm, "truecolor") == 0 || strcasecmp(colorterm, "24bit") == 0);
 }
@@ -120,8 +131,10 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     if (named) readTerminfo(term, caps);
     if (named && cp437Terminal(term))
         caps.glyphs = GlyphEncoding::cp437;
-    else if (!utf8Codeset(codeset))
+    else if (!utf8Codeset(codeset)) {
         caps.glyphs = caps.acsc.empty() ? GlyphEncoding::ascii : GlyphEncoding::dec;
+        caps.latin1 = latin1Codeset(codeset);
+    }
     if (directColorterm(colorterm)) caps.colors = ColorStyle::direct24;
     return caps;
 }

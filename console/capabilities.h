@@ -35,6 +35,9 @@ struct TerminalCaps {
     bool backColorErase = true;
     ColorStyle colors = ColorStyle::basic16;
     GlyphEncoding glyphs = GlyphEncoding::utf8;
+    // Not UTF-8 but ISO-8859-1: the letters and signs of its upper half are
+    // shown as they are, besides the 7-bit glyphs.
+    bool latin1 = false;
     // The DEC line-drawing set: terminfo's acsc (pairs of the VT100 character
     // and what this terminal wants for it), and the switches in and out.
     std::string acsc, enterAcs, exitAcs;

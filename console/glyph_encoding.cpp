@@ -43,6 +43,9 @@ constexpr DecGlyph DEC_GLYPHS[] = {
     {0x1A, '+'}, {0x1B, ','},
 };
 
+// The first of ISO-8859-1's upper half that a terminal draws (below it, C1 controls).
+constexpr char32_t LATIN1_FIRST = 0xA0;
+
 }  // namespace
 
 bool pcControlByte(uint8_t b) {
@@ -88,15 +91,17 @@ void buildGlyphTable(const TerminalCaps& caps, GlyphTable& t) {
                 setOne(t, b, pcControlByte(byte) ? asciiGlyph(byte) : static_cast<char>(byte));
                 break;
             case GlyphEncoding::dec:
-            case GlyphEncoding::ascii:
-                setOne(t, b, asciiGlyph(byte));
+            case GlyphEncoding::ascii: {
+                const char32_t u = cp437ToUnicode(byte);
+                setOne(t, b, caps.latin1 && u >= LATIN1_FIRST && u <= 0xFF ? static_cast<char>(u) : asciiGlyph(byte));
                 break;
+            }
         }
     }
     if (caps.glyphs != GlyphEncoding::dec) return;
     for (const DecGlyph& g : DEC_GLYPHS) {
         const char c = acsChar(caps.acsc, g.vt100);
-        if (!c) continue;
+        if (!c || static_cast<unsigned char>(t.bytes[g.cp437][0]) >= LATIN1_FIRST) continue;  // Latin-1's own
         setOne(t, g.cp437, c);
         t.lineDrawing[g.cp437] = true;
     }

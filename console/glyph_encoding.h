@@ -1,7 +1,8 @@
 // How each code-page-437 glyph reaches a terminal of a given kind: as its
 // Unicode character in UTF-8, as the PC's own byte, as a character of the DEC
-// line-drawing set, or as the nearest ASCII character. No glyph is ever sent
-// as a byte the terminal would take as a control.
+// line-drawing set, as its ISO-8859-1 byte on a Latin-1 terminal, or as the
+// nearest ASCII character. No glyph is ever sent as a byte the terminal would
+// take as a control.
 #pragma once
 
 #include <cstdint>

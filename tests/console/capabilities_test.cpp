@@ -64,6 +64,14 @@ TEST(Capabilities, RepeatWhereTheEntryHasIt) {
         EXPECT_FALSE(detectCapabilities(term, nullptr, "UTF-8").repeat) << term;
 }
 
+TEST(Capabilities, Latin1ByItsCodeset) {
+    for (const char* codeset : {"ISO-8859-1", "iso88591", "ISO8859-1", "latin1"})
+        EXPECT_TRUE(detectCapabilities("xterm", nullptr, codeset).latin1) << codeset;
+    for (const char* codeset : {"ISO-8859-15", "ANSI_X3.4-1968", "UTF-8", "", "KOI8-R"})
+        EXPECT_FALSE(detectCapabilities("xterm", nullptr, codeset).latin1) << codeset;
+    EXPECT_FALSE(detectCapabilities("ansi", nullptr, "ISO-8859-1").latin1);  // the PC's own bytes there
+}
+
 TEST(Capabilities, TheCodesetFromTheLocalesName) {
     const struct {
         const char* name;

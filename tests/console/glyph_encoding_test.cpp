@@ -51,6 +51,38 @@ TEST(GlyphEncoding, NoGlyphIsAControlToItsTerminal) {
     }
 }
 
+// A Latin-1 terminal: its letters and signs as they are, box lines still
+// from the DEC set, and never a C1 control.
+TEST(GlyphEncoding, Latin1ShowsItsOwnUpperHalf) {
+    const std::string xtermAcs = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    TerminalCaps caps = capsWith(GlyphEncoding::dec, xtermAcs);
+    caps.latin1 = true;
+    GlyphTable t;
+    buildGlyphTable(caps, t);
+    const struct {
+        int cp437;
+        const char* bytes;
+        bool lineDrawing;
+    } cases[] = {
+        {0x82, "\xE9", false},  // é
+        {0x9C, "\xA3", false},  // £, not the DEC set's
+        {0xF8, "\xB0", false},  // °
+        {0xAB, "\xBD", false},  // ½
+        {0xE1, "\xDF", false},  // ß
+        {0xC9, "l", true},      // ╔ has no Latin-1 letter
+        {0xE0, "a", false},     // α neither
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bytesOf(t, c.cp437), c.bytes) << c.cp437;
+        EXPECT_EQ(t.lineDrawing[c.cp437], c.lineDrawing) << c.cp437;
+    }
+    for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < t.length[b]; ++i) {
+            const auto c = static_cast<unsigned char>(t.bytes[b][i]);
+            EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c >= 0xA0) << b;
+        }
+}
+
 TEST(GlyphEncoding, EachKindOfTerminal) {
     GlyphTable utf8, pc, dec, ascii, decWithout;
     buildGlyphTable(capsWith(GlyphEncoding::utf8), utf8);
