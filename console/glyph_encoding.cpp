@@ -98,11 +98,13 @@ void buildGlyphTable(const TerminalCaps& caps, GlyphTable& t) {
             }
         }
     }
-    if (caps.glyphs != GlyphEncoding::dec) return;
-    for (const DecGlyph& g : DEC_GLYPHS) {
-        const char c = acsChar(caps.acsc, g.vt100);
-        if (!c || static_cast<unsigned char>(t.bytes[g.cp437][0]) >= LATIN1_FIRST) continue;  // Latin-1's own
-        setOne(t, g.cp437, c);
-        t.lineDrawing[g.cp437] = true;
+    if (caps.glyphs == GlyphEncoding::dec) {
+        for (const DecGlyph& g : DEC_GLYPHS) {
+            const char c = acsChar(caps.acsc, g.vt100);
+            if (!c || static_cast<unsigned char>(t.bytes[g.cp437][0]) >= LATIN1_FIRST) continue;  // Latin-1's own
+            setOne(t, g.cp437, c);
+            t.lineDrawing[g.cp437] = true;
+        }
     }
+    for (int b = 0; b < 256; ++b) t.repeatable[b] = t.length[b] == 1 && static_cast<unsigned char>(t.bytes[b][0]) < 0x80;
 }

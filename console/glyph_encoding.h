@@ -13,6 +13,9 @@ struct GlyphTable {
     char bytes[256][4];
     uint8_t length[256];
     bool lineDrawing[256];  // sent while the DEC line-drawing set is on
+    // Sent as one 7-bit byte: the glyphs REP may repeat. Terminals that take
+    // REP for ASCII alone (tmux among them) then show the same.
+    bool repeatable[256];
 };
 
 // The table for this terminal: caps' encoding, and for the DEC set the

@@ -259,7 +259,7 @@ int paintRun(Pen& p, int r, const Cell* cells, const uint16_t* next, const uint1
         eraseCells(p, c, end - c);
         return end;
     }
-    if (!p.options.repeat) return c;
+    if (!p.options.repeat || !p.glyphs.repeatable[cell.ch]) return c;
     // Terminals differ on a repeat that reaches the last columns (some take
     // the cursor on to the next row): those cells are painted on their own.
     const int repeatEnd = std::min(end, SCREEN_COLS - 2);
@@ -274,11 +274,12 @@ int paintRun(Pen& p, int r, const Cell* cells, const uint16_t* next, const uint1
 // Whether a run worth a look may start at column c: three cells the same (a
 // shorter run is never worth erasing, two spaces being shorter than EL, or
 // repeating, two glyphs being no longer than one and REP), blank where the
-// terminal erases in colour or any where it repeats, and not inside a run
-// already looked at.
-inline bool runStarts(const uint16_t* next, int c, bool repeat, bool erase, int runsCheckedTo) {
+// terminal erases in colour or a glyph it repeats (repeatable: nullptr where
+// it repeats none), and not inside a run already looked at.
+inline bool runStarts(const uint16_t* next, int c, const bool* repeatable, bool erase, int runsCheckedTo) {
     const uint16_t word = next[c];
-    return next[c + 1] == word && next[c + 2] == word && (repeat || (erase && (word & 0x80FF) == ' ')) &&
+    return next[c + 1] == word && next[c + 2] == word &&
+           ((repeatable && repeatable[word & 0xFF]) || (erase && (word & 0x80FF) == ' ')) &&
            c >= runsCheckedTo;
 }
 
@@ -294,7 +295,7 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
     const unsigned attr = next[c] >> 8;
     const char(*const bytes)[4] = p.glyphs.bytes;
     const uint8_t* const length = p.glyphs.length;
-    const bool repeat = p.options.repeat;
+    const bool* const repeatable = p.options.repeat ? p.glyphs.repeatable : nullptr;
     const bool erase = p.options.backColorErase;
     // The segment stays in one glyph set: ASCII or, on a DEC terminal, line drawing.
     const bool* const lineDrawing = p.glyphs.lineDrawing;
@@ -310,7 +311,7 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
         if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
         if (Dec && lineDrawing[word & 0xFF] != set) break;
         if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
-        if (runStarts(next, k, repeat, erase, runsCheckedTo)) break;
+        if (runStarts(next, k, repeatable, erase, runsCheckedTo)) break;
     }
     p.out.commit(w);
     p.col = k;
@@ -334,7 +335,7 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
         if (c == SCREEN_COLS) return;
         last = lastDifference(next, was);
     }
-    const bool repeat = p.options.repeat;
+    const bool* const repeatable = p.options.repeat ? p.glyphs.repeatable : nullptr;
     const bool erase = p.options.backColorErase;
     const bool dec = !p.options.enterAcs.empty();
     int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
@@ -346,7 +347,7 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
             c = gap;
             continue;
         }
-        if (runStarts(next, c, repeat, erase, runsCheckedTo)) {
+        if (runStarts(next, c, repeatable, erase, runsCheckedTo)) {
             const int done = paintRun<Known>(p, r, cells, next, was, c, runsCheckedTo);
             if (done > c) {
                 c = done;

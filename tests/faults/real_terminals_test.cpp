@@ -89,4 +89,23 @@ TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
     ASSERT_TRUE(h.waitForExit());
 }
 
+// tmux set up, as it often is, to call itself xterm-256color: the entry says
+// REP, and tmux repeats only ASCII, so box lines must never be sent as one
+// glyph and a repeat.
+TEST(RealTerminals, TmuxCalledXtermShowsEveryBoxLine) {
+    ScratchDir dir;
+    writeFile(dir.file("tmux.conf"), "set -g status off\nset -g default-terminal xterm-256color\n");
+    const string socket = dir.file("socket");
+    PtyHarness h;
+    h.setEnv("TERM", "xterm-256color");
+    h.start("/usr/bin/tmux", {"-S", socket, "-f", dir.file("tmux.conf"), "new-session", QW_QUILLWIRE, "/0"});
+    const Frame want = frameOf(pageOneScreen);
+    const bool shown = h.waitForScreen(
+        [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
+    EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
+    const string kill = "tmux -S '" + socket + "' kill-server 2>/dev/null";
+    EXPECT_EQ(std::system(kill.c_str()), 0);
+    ASSERT_TRUE(h.waitForExit());
+}
+
 }  // namespace

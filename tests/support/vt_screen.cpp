@@ -173,7 +173,9 @@ std::string frameMismatches(const VtScreen& vt, const Frame& f, ColorStyle color
             const VtColor fg = expectedColor(want.attr & 0x0F, colors);
             const VtColor bg = expectedColor((want.attr >> 4) & 0x07, colors);
             const char32_t glyph = glyphOf(want.ch);
-            if (got.ch == glyph && got.fg == fg && got.bg == bg && got.blink == ((want.attr & 0x80) != 0) &&
+            // A blank's foreground is not seen (an erase leaves the terminal's own there).
+            const bool blank = glyph == U' ' || glyph == U'\u00A0' || glyph == 0;
+            if (got.ch == glyph && (blank || got.fg == fg) && got.bg == bg && got.blink == ((want.attr & 0x80) != 0) &&
                 !got.bold && !got.reverse && !got.underline)
                 continue;
             if (reported++ >= maxReports) continue;
