@@ -25,10 +25,25 @@ inline long voluntarySwitches(pid_t pid) {
 // wait for the rest of a sequence after a lone ESC.
 constexpr int KEY_WAIT_MIN_MS = 200;
 
+// Whether a signal the process does not block is on its way to it: it is
+// then about to wake, however it looks blocked (a resize just made, say).
+inline bool signalComing(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    unsigned long long pending = 0, blocked = 0;
+    while (std::getline(in, line)) {
+        const auto field = [&](const char* name) { return line.rfind(name, 0) == 0; };
+        if (field("SigPnd:") || field("ShdPnd:")) pending |= std::strtoull(line.c_str() + 7, nullptr, 16);
+        if (field("SigBlk:")) blocked = std::strtoull(line.c_str() + 7, nullptr, 16);
+    }
+    return (pending & ~blocked) != 0;
+}
+
 // Blocked for a key: /proc/PID/syscall names a read of stdin, or a poll or
 // select that waits without a time limit or with a long one (the console's
-// short wait after a lone ESC does not count).
+// short wait after a lone ESC does not count), and no signal is on its way.
 inline bool blockedOnKeyRead(pid_t pid) {
+    if (signalComing(pid)) return false;
     std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
     std::string first;
     if (!(in >> first) || first == "running") return false;
