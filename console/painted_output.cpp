@@ -47,8 +47,9 @@ public:
         const bool known = terminal::windowSize(rows, cols);
         if (known && (rows < SCREEN_ROWS || cols < SCREEN_COLS)) {
             if (!noticeShown_ || rows != noticeRows_ || cols != noticeCols_) {
-                bytes_ = smallTerminalNotice(rows, cols);
-                terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
+                // Not in bytes_: its reserve would go with the notice's string.
+                const std::string notice = smallTerminalNotice(rows, cols);
+                terminal::writeAll(STDOUT_FILENO, notice.data(), notice.size());
             }
             noticeShown_ = true;
             noticeRows_ = rows;
