@@ -96,7 +96,10 @@ void drive(Session& s, const std::vector<std::string>& keys, std::barrier<>& atC
     s.ok = awaitKeyRead(s, -1, last);
     const size_t closing = closingKey(keys);
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (i == closing) atClosing.arrive_and_wait();  // measured here, every reader alive
+        if (i == closing) {
+            atClosing.arrive_and_wait();  // measured now, every reader alive and waiting
+            atClosing.arrive_and_wait();  // and on once the figures are taken
+        }
         if (!s.ok) continue;
         const std::string bytes = callerKey(keys[i]);
         const long before = voluntarySwitches(s.pid);
@@ -148,6 +151,7 @@ int doorSessionsReport(const std::string& program, const std::vector<std::string
     for (Session& s : all) threads.emplace_back(drive, std::ref(s), std::cref(tourKeys), std::ref(atClosing));
     atClosing.arrive_and_wait();
     for (Session& s : all) s.pssKb = pssKb(s.pid);
+    atClosing.arrive_and_wait();
     for (std::thread& t : threads) t.join();
     const double wallS = std::chrono::duration<double>(Clock::now() - t0).count();
     int failed = 0;
