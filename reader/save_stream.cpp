@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,34 +128,52 @@ bool temporaryPattern() {
     return written >= 0 && static_cast<size_t>(written) < sizeof saveFile.tempPath;
 }
 
+// Tries at a free name for the temporary file before giving up.
+constexpr int NAME_ATTEMPTS = 100;
+
+// Where the names tried begin: different in every process and every save.
+unsigned long nameSeed() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+}
+
+// The six characters at the end of tempPath's pattern, the next of seed's.
+void fillTemporaryName(unsigned long& seed) {
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    char* x = saveFile.tempPath + std::strlen(saveFile.tempPath) - 6;
+    for (int i = 0; i < 6; ++i, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
+        x[i] = LETTERS[(seed >> 33) % (sizeof LETTERS - 1)];
+}
+
 // A file in the directory of finalPath that has no name while it is written
 // (O_TMPFILE), so that nothing is left of it whatever ends the program, even
-// SIGKILL; where the file system cannot, a hidden file with a name, removed
-// on every way out the program sees.
+// SIGKILL; where the file system cannot, tempPath's pattern filled in, made
+// there without following any link and removed on every way out the program
+// sees.
 int createTemporary() {
     char dir[PATH_MAX + 1];
     directoryOf(dir, sizeof dir);
-    const int fd = ::open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = ::openat(saveFile.dirFd, dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     saveFile.unnamed = fd >= 0;
-    if (fd >= 0) return fd;
-    const int named = ::mkostemp(saveFile.tempPath, O_CLOEXEC);
-    if (named >= 0) markTemporary();
-    return named;
+    unsigned long seed = nameSeed();
+    for (int attempt = 0; fd < 0 && attempt < NAME_ATTEMPTS; ++attempt) {
+        fillTemporaryName(seed);
+        fd = ::openat(saveFile.dirFd, saveFile.tempPath,
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return -1;
+    }
+    if (fd >= 0 && !saveFile.unnamed) markTemporary();
+    return fd;
 }
 
 // Gives the unnamed temporary file the name of tempPath's pattern.
 bool nameTemporary() {
-    char* x = saveFile.tempPath + std::strlen(saveFile.tempPath) - 6;
-    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long seed =
-        static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 16);
+    unsigned long seed = nameSeed();
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", saveFile.fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        for (int i = 0; i < 6; ++i, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
-            x[i] = LETTERS[(seed >> 33) % (sizeof LETTERS - 1)];
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        fillTemporaryName(seed);
         markTemporary();
         if (::linkat(saveFile.fd, "", saveFile.dirFd, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
             ::linkat(AT_FDCWD, self, saveFile.dirFd, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
@@ -165,6 +182,13 @@ bool nameTemporary() {
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// The mode a new file gets: 0666 less the umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 // A temporary file for finalPath, with the mode and group the finished file
@@ -181,9 +205,7 @@ bool openTemporary(const struct stat* existing) {
             return false;
         }
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(saveFile.fd, 0666 & ~mask);
+        ::fchmod(saveFile.fd, newFileMode());
     }
     return true;
 }
@@ -207,6 +229,16 @@ bool openDirect(const char* path, int flags) {
     return true;
 }
 
+// A save begins with nothing open or written; its paths are relative to dirFd.
+void beginSave(int dirFd) {
+    saveFile.fd = -1;
+    saveFile.dirFd = dirFd;
+    saveFile.way = Way::replace;
+    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
+    saveFile.used = 0;
+    saveFile.tempPath[0] = '\0';
+}
+
 }  // namespace
 
 bool saveStreamIsOpen() {
@@ -218,12 +250,7 @@ bool saveStreamOldContentsLost() {
 }
 
 bool saveStreamOpen(const char* path) {
-    saveFile.fd = -1;
-    saveFile.dirFd = AT_FDCWD;
-    saveFile.way = Way::replace;
-    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
-    saveFile.used = 0;
-    saveFile.tempPath[0] = '\0';
+    beginSave(AT_FDCWD);
     const size_t length = std::strlen(path);
     if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path)) return false;
 
@@ -250,40 +277,15 @@ bool saveStreamOpen(const char* path) {
 }
 
 bool saveStreamOpenAt(int dirFd, const char* name) {
-    saveFile.fd = -1;
-    saveFile.dirFd = dirFd;
-    saveFile.way = Way::replace;
-    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
-    saveFile.used = 0;
-    if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name)) return false;
-    const int written = std::snprintf(saveFile.tempPath, sizeof saveFile.tempPath, ".%s.XXXXXX", name);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof saveFile.tempPath) return false;
+    beginSave(dirFd);
+    if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name) || !temporaryPattern()) return false;
+    // What is at the name is replaced, never followed: a file there gives its mode.
     struct stat existing;
-    mode_t mode;
-    if (::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
-        mode = rewrittenMode(existing.st_mode);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    // Unnamed until complete where the file system can; else a name made
-    // there without following any link.
-    saveFile.fd = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    saveFile.unnamed = saveFile.fd >= 0;
-    for (int attempt = 0; saveFile.fd < 0 && attempt < 100; ++attempt) {
-        char* x = saveFile.tempPath + written - 6;
-        const unsigned tag = (static_cast<unsigned>(::getpid()) * 2654435761u) ^
-                             (static_cast<unsigned>(attempt) * 40503u) ^
-                             static_cast<unsigned>(reinterpret_cast<uintptr_t>(&existing));
-        std::snprintf(x, 7, "%06x", tag & 0xFFFFFF);
-        saveFile.fd = ::openat(dirFd, saveFile.tempPath,
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-        if (saveFile.fd < 0 && errno != EEXIST) return false;
-    }
+    const bool replacing =
+        ::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    saveFile.fd = createTemporary();
     if (saveFile.fd < 0) return false;
-    if (!saveFile.unnamed) markTemporary();
-    ::fchmod(saveFile.fd, mode);
+    ::fchmod(saveFile.fd, replacing ? rewrittenMode(existing.st_mode) : newFileMode());
     return true;
 }
 
