@@ -111,9 +111,11 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
         caps.exitAcs = exit;
         caps.enableAcs = text(enacs);
     }
+    // The alternate screen only with both ways, in and out.
     const std::string screenIn = text(smcup), screenOut = text(rmcup);
-    caps.enterScreen = screenOut.empty() ? "" : screenIn;
-    caps.exitScreen = screenIn.empty() ? "" : screenOut;
+    const bool alternate = !screenIn.empty() && !screenOut.empty();
+    caps.enterScreen = alternate ? screenIn : "";
+    caps.exitScreen = alternate ? screenOut : "";
     const char* repeat = entry->string(rep);
     caps.repeat = repeat && std::strcmp(repeat, REPEAT_AS_ECMA48) == 0;
     for (const KeyName& k : KEY_NAMES) {

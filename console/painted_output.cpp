@@ -31,9 +31,6 @@ void PaintState::paint(std::string& bytes, const ScreenModel& model, const Paint
 
 namespace {
 
-// Made large enough at the start for any Screen, so that painting allocates nothing.
-constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
-
 class TerminalPainter : public ScreenOutput {
 public:
     explicit TerminalPainter(const TerminalCaps& caps) : options_(paintOptionsFor(caps, glyphs_)) {

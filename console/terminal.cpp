@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace terminal {
 namespace {
@@ -59,7 +60,7 @@ constexpr int FAULT_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTR
 // SIGXFSZ are ignored instead: a failed write is reported where it happens.
 constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
                                   SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
-struct sigaction faultDefault[sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]];
+struct sigaction faultDefault[std::size(FAULT_SIGNALS)];
 
 long nowMs() {
     timespec t{};
@@ -137,7 +138,7 @@ void onEnding(int sig) {
 void onFault(int sig) {
     restoreTerminal();
     removeTemporaryFile();
-    for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
+    for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i)
         if (FAULT_SIGNALS[i] == sig) sigaction(sig, &faultDefault[i], nullptr);
     raise(sig);
 }
@@ -214,7 +215,7 @@ void installHandlers() {
         if (!inheritedIgnored(s)) installHandler(s, onEnding, false);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
         if (!inheritedIgnored(s)) installHandler(s, onEnding, false);
-    for (size_t i = 0; i < sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0]; ++i)
+    for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i)
         installHandler(FAULT_SIGNALS[i], onFault, true, &faultDefault[i]);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

@@ -54,21 +54,35 @@ bool readerInPaneWaitsForAKey(const string& socket) {
     return false;
 }
 
-// tmux, as tmux-256color, seen through a tmux client on the emulator: the
-// 256-colour palette's nearest entries, no back-colour erase, and the
-// alternate screen left at the end so that the pane shows what it had.
-TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
-    ScratchDir dir;
-    writeFile(dir.file("tmux.conf"),
-              "set -g status off\nset -g default-terminal tmux-256color\nset -g remain-on-exit on\n");
+// The reader in tmux with this configuration, seen through a tmux client on
+// the emulator (an xterm-256color), until it shows PageOne as a 256-colour
+// terminal does; returns tmux's socket.
+string startInTmux(PtyHarness& h, const ScratchDir& dir, const string& conf) {
+    writeFile(dir.file("tmux.conf"), "set -g status off\n" + conf);
     const string socket = dir.file("socket");
-    PtyHarness h;
     h.setEnv("TERM", "xterm-256color");
     h.start("/usr/bin/tmux", {"-S", socket, "-f", dir.file("tmux.conf"), "new-session", QW_QUILLWIRE, "/0"});
     const Frame want = frameOf(pageOneScreen);
     const bool shown = h.waitForScreen(
         [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
     EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
+    return socket;
+}
+
+void endTmux(PtyHarness& h, const string& socket) {
+    const string kill = "tmux -S '" + socket + "' kill-server 2>/dev/null";
+    EXPECT_EQ(std::system(kill.c_str()), 0);
+    ASSERT_TRUE(h.waitForExit());
+}
+
+// tmux, as tmux-256color: the 256-colour palette's nearest entries, no
+// back-colour erase, and the alternate screen left at the end so that the
+// pane shows what it had.
+TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
+    ScratchDir dir;
+    PtyHarness h;
+    const string socket =
+        startInTmux(h, dir, "set -g default-terminal tmux-256color\nset -g remain-on-exit on\n");
     // The reader is tmux's child, not ours: I is typed once it waits for a key,
     // not while it may still discard what was typed ahead.
     ASSERT_TRUE(readerInPaneWaitsForAKey(socket));
@@ -84,9 +98,7 @@ TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
         },
         20000);
     EXPECT_TRUE(given) << h.rowText(1) << "\n" << h.rowText(25);
-    const string kill = "tmux -S '" + socket + "' kill-server 2>/dev/null";
-    EXPECT_EQ(std::system(kill.c_str()), 0);
-    ASSERT_TRUE(h.waitForExit());
+    endTmux(h, socket);
 }
 
 // tmux set up, as it often is, to call itself xterm-256color: the entry says
@@ -94,18 +106,8 @@ TEST(RealTerminals, TmuxShowsThePcColoursAndGetsItsScreenBack) {
 // glyph and a repeat.
 TEST(RealTerminals, TmuxCalledXtermShowsEveryBoxLine) {
     ScratchDir dir;
-    writeFile(dir.file("tmux.conf"), "set -g status off\nset -g default-terminal xterm-256color\n");
-    const string socket = dir.file("socket");
     PtyHarness h;
-    h.setEnv("TERM", "xterm-256color");
-    h.start("/usr/bin/tmux", {"-S", socket, "-f", dir.file("tmux.conf"), "new-session", QW_QUILLWIRE, "/0"});
-    const Frame want = frameOf(pageOneScreen);
-    const bool shown = h.waitForScreen(
-        [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
-    EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
-    const string kill = "tmux -S '" + socket + "' kill-server 2>/dev/null";
-    EXPECT_EQ(std::system(kill.c_str()), 0);
-    ASSERT_TRUE(h.waitForExit());
+    endTmux(h, startInTmux(h, dir, "set -g default-terminal xterm-256color\n"));
 }
 
 }  // namespace
