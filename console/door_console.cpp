@@ -77,23 +77,27 @@ public:
     void hungUp() { inputEnded(); }
 
 private:
-    // The nearer of the caller's limits, and what it calls when it is reached.
+    // The nearer of the caller's limits, and what is done when it is reached.
+    struct Limit {
+        Clock::time_point at = Clock::time_point::max();
+        void (*reached)() = nullptr;
+    };
+    Limit nearestLimit() const {
+        Limit l;
+        if (setup_.timeLeftMs >= 0) l = {start_ + std::chrono::milliseconds(setup_.timeLeftMs), setup_.timeUp};
+        const auto idleAt = lastKey_ + std::chrono::milliseconds(setup_.idleMs);
+        if (setup_.idleMs > 0 && idleAt < l.at) l = {idleAt, setup_.idle};
+        return l;
+    }
+
     int waitLimitMs() override {
-        limit_ = Clock::time_point::max();
-        atLimit_ = nullptr;
-        if (setup_.timeLeftMs >= 0) {
-            limit_ = start_ + std::chrono::milliseconds(setup_.timeLeftMs);
-            atLimit_ = setup_.timeUp;
-        }
-        if (setup_.idleMs > 0 && lastKey_ + std::chrono::milliseconds(setup_.idleMs) < limit_) {
-            limit_ = lastKey_ + std::chrono::milliseconds(setup_.idleMs);
-            atLimit_ = setup_.idle;
-        }
-        return limit_ == Clock::time_point::max() ? -1 : msUntil(limit_);
+        const Limit l = nearestLimit();
+        return l.at == Clock::time_point::max() ? -1 : msUntil(l.at);
     }
 
     void limitReached() override {
-        if (atLimit_ && Clock::now() >= limit_) atLimit_();
+        const Limit l = nearestLimit();
+        if (l.reached && Clock::now() >= l.at) l.reached();
     }
 
     void eventsReported() override { terminal::takeEvents(); }
@@ -112,8 +116,6 @@ private:
 
     DoorConsoleSetup setup_;
     Clock::time_point start_, lastKey_;
-    Clock::time_point limit_ = Clock::time_point::max();
-    void (*atLimit_)() = nullptr;
     std::string data_, reply_;
 };
 
