@@ -12,7 +12,6 @@ namespace {
 // What the memory console's outputs sent, and the hook of its key reads:
 // kept here, where the test hooks read them.
 constexpr size_t MEMORY_OUT_RESERVE = 1024 * 1024;
-constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
 
 std::string& memoryOut() {
     static std::string out;
@@ -27,7 +26,7 @@ std::function<void(int)>& keyReadHook() {
 // The screen stream, collected as stdout would receive it.
 class MemoryStream : public ScreenOutput {
 public:
-    MemoryStream() { windowBytes_.reserve(KEPT_BUFFER_RESERVE); }
+    MemoryStream() { windowBytes_.reserve(OUTPUT_BUFFER_RESERVE); }
     void streamWritten(const char* text, size_t count) override {
         forEachStreamPiece(text, count, [](const char* bytes, size_t n) { memoryOut().append(bytes, n); });
     }
@@ -47,7 +46,7 @@ class MemoryPainter : public ScreenOutput {
 public:
     explicit MemoryPainter(const PaintOptions& options) : options_(options) {
         options_.wholeTerminal = true;
-        bytes_.reserve(KEPT_BUFFER_RESERVE);
+        bytes_.reserve(OUTPUT_BUFFER_RESERVE);
     }
     void streamWritten(const char*, size_t) override {}
     void flush(const ScreenModel& model) override {

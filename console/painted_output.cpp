@@ -34,7 +34,7 @@ namespace {
 class TerminalPainter : public ScreenOutput {
 public:
     explicit TerminalPainter(const TerminalCaps& caps) : options_(paintOptionsFor(caps, glyphs_)) {
-        bytes_.reserve(PAINT_BUFFER_RESERVE);
+        bytes_.reserve(OUTPUT_BUFFER_RESERVE);
     }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush

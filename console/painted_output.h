@@ -11,10 +11,6 @@
 #include "console/screen_model.h"
 #include "console/screen_output.h"
 
-// The paint buffer made at the start, large enough for any Screen, so that
-// painting allocates nothing.
-constexpr size_t PAINT_BUFFER_RESERVE = 64 * 1024;
-
 // What a terminal has been painted with so far. One per painted output.
 class PaintState {
 public:

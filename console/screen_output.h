@@ -8,6 +8,10 @@
 #include "console/frame.h"
 #include "console/screen_model.h"
 
+// Output buffers are made this large at the start: any Screen of the issue
+// fits, so that reading allocates nothing.
+constexpr size_t OUTPUT_BUFFER_RESERVE = 64 * 1024;
+
 class ScreenOutput {
 public:
     virtual ~ScreenOutput() = default;

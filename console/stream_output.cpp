@@ -17,14 +17,11 @@ char streamGlyph(uint8_t ch) {
 
 // Stream output is written out at the latest when this much is pending.
 constexpr size_t STREAM_CHUNK = 1 << 16;
-// Made large enough at the start for any Screen of the issue, so that
-// reading allocates nothing.
-constexpr size_t KEPT_BUFFER_RESERVE = 64 * 1024;
 
 class StreamOutput : public ScreenOutput {
 public:
     explicit StreamOutput(StreamWriter write) : write_(write) {
-        for (std::string* s : {&pending_, &writing_, &windowBytes_}) s->reserve(KEPT_BUFFER_RESERVE);
+        for (std::string* s : {&pending_, &writing_, &windowBytes_}) s->reserve(OUTPUT_BUFFER_RESERVE);
     }
 
     void streamWritten(const char* text, size_t count) override {

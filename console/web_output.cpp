@@ -23,7 +23,7 @@ const PaintOptions& webPaint() {
 
 class WebPainter : public ScreenOutput {
 public:
-    WebPainter() { bytes_.reserve(PAINT_BUFFER_RESERVE); }
+    WebPainter() { bytes_.reserve(OUTPUT_BUFFER_RESERVE); }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
