@@ -119,6 +119,9 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     door_->sendOnly("\r");
     ASSERT_TRUE(door_->waitForOutput(ZRQINIT));
     ASSERT_TRUE(receive(caller_.path()));
+    // The relay's own waits look like a key wait: the page comes first.
+    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + onStream(navPromptText);
+    ASSERT_TRUE(door_->waitForOutput(page0, 20000, mark));
     ASSERT_TRUE(door_->waitForKeyReadAfter(before));
     EXPECT_EQ(caller_.names(), vector<string>{"passwd"});
     EXPECT_EQ(readFile(caller_.file("passwd")), expectedSavedFile(a));
@@ -127,7 +130,6 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     EXPECT_EQ(tmp_.names(), vector<string>{});
     // The caller's screen is drawn afresh at page 0 after the transfer's bytes.
     const string after = door_->since(mark);
-    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + onStream(navPromptText);
     ASSERT_GE(after.size(), page0.size());
     EXPECT_EQ(after.substr(after.size() - page0.size()), page0);
     leave();

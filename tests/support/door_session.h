@@ -131,13 +131,13 @@ public:
         }
     }
 
-    // Reads until the output holds text (true) or the time runs out.
-    bool waitForOutput(const std::string& text, int timeoutMs = 20000) {
+    // Reads until the output (from mark on) holds text (true) or the time runs out.
+    bool waitForOutput(const std::string& text, int timeoutMs = 20000, size_t from = 0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (output_.find(text) == std::string::npos) {
+        while (output_.find(text, from) == std::string::npos) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, msLeft(deadline)) <= 0) return false;
-            if (!drain()) return output_.find(text) != std::string::npos;
+            if (!drain()) return output_.find(text, from) != std::string::npos;
         }
         return true;
     }
