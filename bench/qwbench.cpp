@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "bench/door_sessions.h"
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "console/memory_console.h"
-#include "console/painter.h"
-#include "console/pc_colors.h"
+#include "screen/painter.h"
+#include "screen/pc_colors.h"
 #include "input/help_popup.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/key_codes.h"
+#include "screen/key_codes.h"
 #include "console/terminfo.h"
 
 namespace {

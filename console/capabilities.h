@@ -5,47 +5,9 @@
 // the answers that suit xterm and its followers.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "console/sequences.h"
-
-enum class ColorDepth {
-    basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
-    indexed256,  // SGR 38;5 and 48;5 with the palette entries nearest the PC's
-    direct24,    // SGR 38;2 and 48;2 with the PC's palette
-};
-
-enum class GlyphEncoding {
-    utf8,   // every code-page-437 glyph as its Unicode character
-    cp437,  // the PC's own bytes: an ANSI-BBS or PC-ANSI terminal
-    dec,    // 7-bit: ASCII, and box lines from the DEC line-drawing set
-    ascii,  // 7-bit ASCII alone
-};
-
-// One key sequence a terminal sends and the PC scan code it stands for.
-struct KeyRow {
-    std::string bytes;
-    uint8_t scan;
-};
-
-struct TerminalCaps {
-    bool known = false;  // the terminfo entry was found
-    bool backColorErase = true;
-    ColorStyle colors = ColorStyle::basic16;
-    GlyphEncoding glyphs = GlyphEncoding::utf8;
-    // Not UTF-8 but ISO-8859-1: the letters and signs of its upper half are
-    // shown as they are, besides the 7-bit glyphs.
-    bool latin1 = false;
-    // The DEC line-drawing set: terminfo's acsc (pairs of the VT100 character
-    // and what this terminal wants for it), and the switches in and out.
-    std::string acsc, enterAcs, exitAcs;
-    std::string enableAcs;  // enacs: sent once first, where the terminal wants it
-    std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
-    std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
-    bool repeat = false;       // REP (the glyph, then CSI n b) repeats the glyph before
-};
+#include "screen/terminal_caps.h"
 
 // The answers for this TERM, COLORTERM and locale codeset (each may be null).
 // A TERM that is empty, too long or holds anything but letters, digits and

@@ -8,7 +8,7 @@
 
 #include "console/console_parts.h"
 #include "console/console_setup.h"
-#include "console/key_codes.h"
+#include "screen/key_codes.h"
 
 namespace {
 

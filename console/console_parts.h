@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "console/key_source.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "console/screen_output.h"
 
 struct ConsoleParts {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

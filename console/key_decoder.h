@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_codes.h"
+#include "screen/key_codes.h"
 
 // One row of a key table: the bytes a terminal sends for a key, and the key:
 // a key byte, or extendedKey(scan) for a function or cursor key.

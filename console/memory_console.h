@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/painter.h"
-#include "console/screen_model.h"
+#include "screen/painter.h"
+#include "screen/screen_model.h"
 
 // Thrown in memory mode where a real console would end the process: by
 // quitProgram and by a key read after the last burst of keys.

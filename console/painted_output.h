@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/capabilities.h"
-#include "console/frame.h"
-#include "console/painter.h"
-#include "console/screen_model.h"
+#include "screen/frame.h"
+#include "screen/painter.h"
+#include "screen/screen_model.h"
 #include "console/screen_output.h"
 
 // What a terminal has been painted with so far. One per painted output.

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 
-#include "console/frame.h"
-#include "console/screen_model.h"
+#include "screen/frame.h"
+#include "screen/screen_model.h"
 
 // Output buffers are made this large at the start: any Screen of the issue
 // fits, so that reading allocates nothing.

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "console/glyph_encoding.h"
-#include "console/sequences.h"
+#include "screen/glyph_encoding.h"
+#include "screen/sequences.h"
 #include "console/terminal.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "console/frame.h"
+#include "screen/frame.h"
 #include "console/screen_output.h"
 
 // The stream's bytes for text as written, handed to emit(bytes, count) piece

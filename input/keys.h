@@ -3,7 +3,7 @@
 // code) is finished only by readExtendedKey, and bare mode swallows them all.
 #pragma once
 
-#include "console/key_codes.h"
+#include "screen/key_codes.h"
 
 // Set once at start-up by the "/0" switch; never cleared.
 extern bool bareMode;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/frame.h"
+#include "screen/frame.h"
 
 // A text window: 1-based columns and rows, inclusive, as setWindow takes them.
 struct TextRect {

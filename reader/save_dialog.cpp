@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/key_codes.h"
+#include "screen/cp437.h"
+#include "screen/key_codes.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/dialog_box.h"

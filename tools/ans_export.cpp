@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
-#include "console/pc_colors.h"
-#include "console/screen_model.h"
+#include "screen/cp437.h"
+#include "screen/pc_colors.h"
+#include "screen/screen_model.h"
 #include "tools/credits.h"
 #include "tools/sauce.h"
 

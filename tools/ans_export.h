@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/frame.h"
+#include "screen/frame.h"
 #include "tools/content_source.h"
 
 struct AnsArt {

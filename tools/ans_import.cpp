@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

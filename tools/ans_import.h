@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "tools/content_source.h"
 #include "tools/sauce.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "tools/ans_export.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <set>
 #include <sstream>
 
-#include "console/cp437.h"
-#include "console/csi_tokenizer.h"
-#include "console/key_codes.h"
-#include "console/screen_model.h"
+#include "screen/cp437.h"
+#include "screen/csi_tokenizer.h"
+#include "screen/key_codes.h"
+#include "screen/screen_model.h"
 #include "tools/ans_import.h"
 #include "tools/intro_shuffle.h"
 

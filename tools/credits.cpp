@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "tools/ans_import.h"
 
 const Credits ISSUE_CREDITS = {"", "Lou Ferreira", "Quillwire Press", "19941201"};

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/pc_colors.h"
+#include "screen/pc_colors.h"
 
 namespace {
 

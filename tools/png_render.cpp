@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/pc_colors.h"
+#include "screen/cp437.h"
+#include "screen/pc_colors.h"
 
 namespace {
 

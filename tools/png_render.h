@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/frame.h"
+#include "screen/frame.h"
 
 // Writes the picture; returns an error message, or "" when it is written.
 std::string renderPng(const Frame& frame, const std::string& path);

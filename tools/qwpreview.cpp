@@ -14,7 +14,7 @@
 
 #include "console/console.h"
 #include "console/console_setup.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"

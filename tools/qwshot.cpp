@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 #include "console/memory_console.h"
 #include "input/keys.h"
 #include "shell/page_one.h"

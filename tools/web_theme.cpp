@@ -1,12 +1,12 @@
 // web_theme: the browser page's terminal theme, made from the PC palette so the
-// page has no copy of its own (console/pc_colors.h is the one home).
+// page has no copy of its own (screen/pc_colors.h is the one home).
 //
 //   web_theme OUT.js
 //     An ES module: export const PC_THEME, an xterm.js theme object, and
 //     PC_PALETTE, the sixteen colours in the PC's order as 0xRRGGBB.
 #include <cstdio>
 
-#include "console/pc_colors.h"
+#include "screen/pc_colors.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     // xterm.js names the eight colours in the ANSI order, then their bright forms.
     static const char* const NAMES[8] = {"black", "red",     "green", "yellow",
                                          "blue",  "magenta", "cyan",  "white"};
-    std::fprintf(out, "// Made by tools/web_theme from console/pc_colors.h; not edited by hand.\n");
+    std::fprintf(out, "// Made by tools/web_theme from screen/pc_colors.h; not edited by hand.\n");
     std::fprintf(out, "export const PC_PALETTE = [");
     for (int i = 0; i < 16; ++i) std::fprintf(out, "%s0x%06X", i ? ", " : "", PC_PALETTE[i]);
     std::fprintf(out, "];\n\nexport const PC_THEME = {\n");

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"
 #include "tools/art_pack.h"

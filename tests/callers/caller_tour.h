@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/screen_model.h"
+#include "screen/cp437.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "console/telnet_codec.h"
 #include "issue/catalogue.h"
 #include "tests/support/door_session.h"

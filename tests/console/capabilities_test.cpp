@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/capabilities.h"
-#include "console/key_codes.h"
-#include "console/pc_colors.h"
+#include "screen/key_codes.h"
+#include "screen/pc_colors.h"
 
 namespace {
 

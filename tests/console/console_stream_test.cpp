@@ -8,7 +8,7 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/painted_output.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "tests/support/vt_screen.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "console/console_setup.h"
-#include "console/glyph_encoding.h"
+#include "screen/glyph_encoding.h"
 #include "console/memory_console.h"
-#include "console/pc_colors.h"
+#include "screen/pc_colors.h"
 #include "tests/console/demo/demo_program.h"
 #include "tests/support/pty_harness.h"
 

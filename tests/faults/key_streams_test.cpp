@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "tests/support/pty_harness.h"
 #include "tests/support/scratch_files.h"

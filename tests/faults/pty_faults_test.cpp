@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "tests/support/process_state.h"
 #include "tests/support/pty_harness.h"

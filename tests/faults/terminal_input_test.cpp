@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"
 #include "tools/content_source.h"

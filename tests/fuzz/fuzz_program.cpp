@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "console/memory_console.h"
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "input/keys.h"
 #include "issue/catalogue.h"
 #include "reader/save_path.h"

@@ -23,8 +23,8 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
-#include "console/painter.h"
-#include "console/screen_model.h"
+#include "screen/painter.h"
+#include "screen/screen_model.h"
 #include "tests/support/vt_screen.h"
 
 namespace {

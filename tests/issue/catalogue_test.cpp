@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 
 namespace {

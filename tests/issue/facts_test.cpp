@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 
 extern const int KETTLEBAY_NEWS_PAGES;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 #include "tests/shell/stream_session.h"

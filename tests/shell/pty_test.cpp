@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/screen_model.h"
+#include "screen/cp437.h"
+#include "screen/screen_model.h"
 #include "issue/catalogue.h"
 #include "tests/support/first_article.h"
 #include "tests/support/pty_harness.h"

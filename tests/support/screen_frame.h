@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "console/frame.h"
-#include "console/screen_model.h"
+#include "screen/frame.h"
+#include "screen/screen_model.h"
 
 inline Frame frameOf(const char* screen) {
     ScreenModel model;

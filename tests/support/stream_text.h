@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/frame.h"
+#include "screen/frame.h"
 
 // A text as the stream delivers it: every LF as CR LF.
 inline std::string onStream(const std::string& text) {

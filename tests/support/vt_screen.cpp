@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "console/cp437.h"
-#include "console/frame.h"
-#include "console/pc_colors.h"
+#include "screen/cp437.h"
+#include "screen/frame.h"
+#include "screen/pc_colors.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "console/sequences.h"
+#include "screen/cp437.h"
+#include "screen/sequences.h"
 
 struct VTerm;
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"
 #include "tools/art_pack.h"

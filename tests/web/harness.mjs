@@ -158,9 +158,9 @@ export function readerScreen(buildDir, bursts, cwd) {
   };
 }
 
-// The PC palette from its one home, console/pc_colors.h.
+// The PC palette from its one home, screen/pc_colors.h.
 export function pcPalette() {
-  const header = fs.readFileSync(path.join(SOURCE_DIR, 'console', 'pc_colors.h'), 'utf8');
+  const header = fs.readFileSync(path.join(SOURCE_DIR, 'screen', 'pc_colors.h'), 'utf8');
   const body = header.match(/PC_PALETTE\[16\]\s*=\s*\{([^}]*)\}/)[1];
   return body.match(/0x[0-9A-Fa-f]{6}/g).map(Number);
 }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "console/frame.h"
-#include "console/painter.h"
+#include "screen/frame.h"
+#include "screen/painter.h"
 #include "tests/support/vt_screen.h"
 
 namespace {

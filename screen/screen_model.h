@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/csi_tokenizer.h"
-#include "console/frame.h"
+#include "screen/csi_tokenizer.h"
+#include "screen/frame.h"
 
 // How often each row has been written to: a row whose count is as it was
 // when a terminal was painted still shows what it showed then.

@@ -7,9 +7,9 @@
 #include <string>
 #include <tuple>
 
-#include "console/cp437.h"
-#include "console/frame.h"
-#include "console/painter.h"
+#include "screen/cp437.h"
+#include "screen/frame.h"
+#include "screen/painter.h"
 #include "tests/support/vt_screen.h"
 
 namespace {

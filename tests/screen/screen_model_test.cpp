@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/capabilities.h"
-#include "console/cp437.h"
-#include "console/glyph_encoding.h"
+#include "screen/cp437.h"
+#include "screen/glyph_encoding.h"
 
 namespace {
 

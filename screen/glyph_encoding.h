@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "console/capabilities.h"
+#include "screen/terminal_caps.h"
 
 struct GlyphTable {
     char bytes[256][4];

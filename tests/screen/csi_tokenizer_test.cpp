@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/csi_tokenizer.h"
+#include "screen/csi_tokenizer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "console/sequences.h"
+#include "screen/sequences.h"
 
-#include "console/pc_colors.h"
+#include "screen/pc_colors.h"
 
 namespace {
 

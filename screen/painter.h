@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "console/capabilities.h"
-#include "console/frame.h"
-#include "console/glyph_encoding.h"
-#include "console/sequences.h"
+#include "screen/terminal_caps.h"
+#include "screen/frame.h"
+#include "screen/glyph_encoding.h"
+#include "screen/sequences.h"
 
 // What the painter may use of the terminal it paints.
 struct PaintOptions {

@@ -1,11 +1,11 @@
-#include "console/screen_model.h"
+#include "screen/screen_model.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "console/key_codes.h"
-#include "console/pc_colors.h"
+#include "screen/key_codes.h"
+#include "screen/pc_colors.h"
 
 namespace {
 

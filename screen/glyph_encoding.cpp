@@ -1,8 +1,8 @@
-#include "console/glyph_encoding.h"
+#include "screen/glyph_encoding.h"
 
 #include <cstring>
 
-#include "console/cp437.h"
+#include "screen/cp437.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "console/painter.h"
+#include "screen/painter.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "console/cp437.h"
-#include "console/sequences.h"
+#include "screen/cp437.h"
+#include "screen/sequences.h"
 
 PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
     PaintOptions options;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/key_codes.h"
+#include "screen/key_codes.h"
 
 constexpr int CSI_MAX_PARAMS = 16;         // further parameters are counted, not kept
 constexpr int CSI_MAX_PARAM_VALUE = 9999;  // larger numbers stop here

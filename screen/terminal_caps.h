@@ -1,0 +1,41 @@
+// What a terminal can do, as the painter and the glyph encodings take it:
+// whether erased cells take the current background, how many colours it has,
+// how glyphs reach it, how it enters and leaves the alternate screen, and the
+// key sequences its entry declares. Filled in by the console's detection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/sequences.h"
+
+enum class GlyphEncoding {
+    utf8,   // every code-page-437 glyph as its Unicode character
+    cp437,  // the PC's own bytes: an ANSI-BBS or PC-ANSI terminal
+    dec,    // 7-bit: ASCII, and box lines from the DEC line-drawing set
+    ascii,  // 7-bit ASCII alone
+};
+
+// One key sequence a terminal sends and the PC scan code it stands for.
+struct KeyRow {
+    std::string bytes;
+    uint8_t scan;
+};
+
+struct TerminalCaps {
+    bool known = false;  // the terminfo entry was found
+    bool backColorErase = true;
+    ColorStyle colors = ColorStyle::basic16;
+    GlyphEncoding glyphs = GlyphEncoding::utf8;
+    // Not UTF-8 but ISO-8859-1: the letters and signs of its upper half are
+    // shown as they are, besides the 7-bit glyphs.
+    bool latin1 = false;
+    // The DEC line-drawing set: terminfo's acsc (pairs of the VT100 character
+    // and what this terminal wants for it), and the switches in and out.
+    std::string acsc, enterAcs, exitAcs;
+    std::string enableAcs;  // enacs: sent once first, where the terminal wants it
+    std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
+    std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
+    bool repeat = false;       // REP (the glyph, then CSI n b) repeats the glyph before
+};
