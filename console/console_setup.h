@@ -7,7 +7,3 @@
 // stdin a terminal: raw mode and the key decoder; otherwise its bytes are
 // already key bytes in DOS form. Called once, before anything is written.
 void openConsole();
-
-// A browser's terminal on two pipes instead (quillwire --web): the painted
-// screen on a fixed 80x25 canvas, keys decoded from its sequences.
-void openWebConsole();

@@ -14,9 +14,6 @@ struct SaveDestination {
     void (*discard)();
 };
 
-void useSaveDestination(const SaveDestination& destination);
-const SaveDestination& saveDestination();  // the local file unless another was chosen
-
 const SaveDestination& saveToFile();
 const SaveDestination& saveToCaller();
 // dir is opened here once; false with the reason in error if it cannot be.

@@ -332,6 +332,19 @@ bool saveStreamClose() {
     return !saveFile.failed;
 }
 
+void saveStreamAbandon() {
+    if (saveFile.sink) {
+        saveFile.sink = nullptr;
+        return;
+    }
+    if (saveFile.fd < 0) return;
+    if (saveFile.way == Way::replace) {
+        dropTemporary();
+        return;
+    }
+    saveStreamClose();
+}
+
 void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count)) {
     saveFile.fd = -1;
     saveFile.failed = saveFile.written = saveFile.oldLost = false;

@@ -20,6 +20,9 @@ void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count));
 void saveStreamWrite(const char* bytes, size_t count);  // LF goes out as CR LF
 bool saveStreamClose();                                 // false when any write, flush, close or rename failed
 bool saveStreamIsOpen();
+// The save is given up (the program is ending): a file made for it goes,
+// nothing is renamed over the name.
+void saveStreamAbandon();
 // After a failed close: the file was rewritten in place and its old contents
 // are gone.
 bool saveStreamOldContentsLost();

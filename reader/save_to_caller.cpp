@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "console/door_console.h"
 #include "reader/caller_file_name.h"
 #include "reader/save_destination.h"
 #include "reader/save_stream.h"
@@ -58,7 +57,7 @@ bool sendToCaller() {
     const RelayResult result = lendConnection(argv);
     removeSaved();
     ::sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (result == RelayResult::hungUp) quitProgram();
+    if (result == RelayResult::hungUp) return false;  // the reading has ended: nobody to tell
     // The transfer's bytes have passed over the caller's screen: plain colours
     // again, and the page that follows draws everything afresh.
     putText("\x1b[0m");

@@ -4,8 +4,6 @@
 
 namespace {
 
-const SaveDestination* chosen = nullptr;
-
 bool openTyped(const char* name) {
     return saveStreamOpen(name);
 }
@@ -21,12 +19,4 @@ void nothing() {}
 const SaveDestination& saveToFile() {
     static constexpr SaveDestination file{openTyped, keep, nothing};
     return file;
-}
-
-void useSaveDestination(const SaveDestination& destination) {
-    chosen = &destination;
-}
-
-const SaveDestination& saveDestination() {
-    return chosen ? *chosen : saveToFile();
 }

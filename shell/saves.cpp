@@ -1,22 +1,20 @@
 #include "shell/saves.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "reader/save_destination.h"
 #include "reader/save_to_page.h"
 
-void chooseSaveDestination(const Settings& settings) {
+bool chooseSaveDestination(const Settings& settings, ReaderOptions& options, std::string& error) {
     if (!settings.saveDir.empty()) {
-        char error[512];
-        if (!openBoardSaveDir(settings.saveDir.c_str(), error, sizeof error)) {
-            std::fprintf(stderr, "quillwire: %s\n", error);
-            std::exit(2);
+        char why[512];
+        if (!openBoardSaveDir(settings.saveDir.c_str(), why, sizeof why)) {
+            error = why;
+            return false;
         }
-        useSaveDestination(saveToBoard());
+        options.saveTo = &saveToBoard();
     } else if (settings.web) {
-        useSaveDestination(saveToPage());
+        options.saveTo = &saveToPage();
     } else if (settings.door || settings.zmodem) {
-        useSaveDestination(saveToCaller());
+        options.saveTo = &saveToCaller();
     }
+    return true;
 }

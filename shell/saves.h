@@ -3,8 +3,11 @@
 // door, or --zmodem), or a file under the typed name (a local reader).
 #pragma once
 
+#include <string>
+
+#include "input/keys.h"
 #include "shell/options.h"
 
-// Chooses the destination; a save directory that cannot be opened ends the
-// process with status 2 and a message naming it, before anything is shown.
-void chooseSaveDestination(const Settings& settings);
+// Chooses the destination into options; false with a message naming it in
+// error when a save directory cannot be opened (before anything is shown).
+bool chooseSaveDestination(const Settings& settings, ReaderOptions& options, std::string& error);

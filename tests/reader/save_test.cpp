@@ -101,10 +101,11 @@ protected:
         setKeyReadHook([this, keepAt](int count) {
             if (count == keepAt) kept_ = consoleModel().frame();
         });
-        const int result = openSaveFile();
+        ::SaveDialog save(ReaderOptions{});
+        const int result = openSaveFile(save);
         if (result == 0) {
             exportPage("\x1b[2JOne line\n");
-            closeSaveFile();
+            closeSaveFile(save);
         }
         return result;
     }
@@ -217,11 +218,7 @@ protected:
         setKeyReadHook([this, keepAt](int count) {
             if (count == keepAt) kept_ = consoleModel().frame();
         });
-        try {
-            readArticle(bigArticle);
-        } catch (const ProgramEnded&) {
-            ended_ = true;
-        }
+        ended_ = readArticle(bigArticle, ReaderOptions{}) == Flow::quit;
         setKeyReadHook(nullptr);
     }
     bool ended_ = false;
@@ -231,7 +228,7 @@ TEST_F(SaveFaults, ExistingFileIsReplacedAndSavingTwiceLeavesOneCopy) {
     writeFile("old.txt", string(5000, 'z'));
     ::chmod("old.txt", 0640);
     openMemoryConsole({F2, "old.txt\r", F2, "old.txt\r", "\x1b"});
-    readArticle(bigArticle);
+    readArticle(bigArticle, ReaderOptions{});
     string expected = onStream(saveBannerText);
     for (const Screen page : bigPages) {
         string text(page + 4);
@@ -273,7 +270,7 @@ TEST_F(SaveFaults, DeviceFullIsReportedAndDeviceNullTakesTheArticle) {
     EXPECT_EQ(pagesShown(consoleOutput()), vector<int>{0});
 
     openMemoryConsole({F2, "/dev/null\r", "\x1b"});
-    readArticle(bigArticle);
+    readArticle(bigArticle, ReaderOptions{});
     EXPECT_EQ(pagesShown(consoleOutput()), (vector<int>{0, 0}));
 }
 
