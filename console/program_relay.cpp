@@ -99,7 +99,8 @@ public:
             if (callerStall >= 0) until = std::min(until, callerStall + setup_.stallMs);
             if (programStall >= 0) until = std::min(until, programStall + setup_.stallMs);
             if (now >= until) return End::limit;
-            pollfd fds[2] = {{program_, 0, 0}, {setup_.inFd, 0, 0}};
+            // A hang-up is seen even while the caller's bytes cannot be taken.
+            pollfd fds[2] = {{program_, 0, 0}, {setup_.inFd, POLLRDHUP, 0}};
             if (toCaller_.room()) fds[0].events |= POLLIN;
             if (!toProgram_.bytes.empty()) fds[0].events |= POLLOUT;
             if (toProgram_.room()) fds[1].events |= POLLIN;
@@ -111,7 +112,8 @@ public:
                 if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return flushToCaller();
                 if (got > 0) fromProgram(buffer, static_cast<size_t>(got));
             }
-            if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            if ((fds[1].revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) && !toProgram_.room()) return End::callerGone;
+            if (fds[1].revents & (POLLIN | POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) {
                 const ssize_t got = ::read(setup_.inFd, buffer, sizeof buffer);
                 if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) return End::callerGone;
                 if (got > 0) {

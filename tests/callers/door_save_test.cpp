@@ -199,6 +199,36 @@ TEST_F(DoorSave, AHangUpMidTransferLeavesNoFileAndNoSender) {
     EXPECT_EQ(board_.names(), vector<string>{});
 }
 
+TEST_F(DoorSave, AHungSenderAndAFloodingCallerLeaveNoSenderAndNoFileOnceTheCallerHangsUp) {
+    // A sender that neither reads nor writes, found on PATH before the real one.
+    ScratchDir bin;
+    writeFile(bin.file("sz"), "#!/bin/sh\nexec sleep 600\n");
+    ::chmod(bin.file("sz").c_str(), 0755);
+    startSave("notes.txt", {{"PATH", bin.path() + ":/usr/bin:/bin"}});
+    door_->sendOnly("\r");
+    const string sleeper = realPath("/bin/sleep");
+    const auto started = Clock::now() + std::chrono::seconds(20);
+    while (descendantsRunning(::getpid(), sleeper).empty() && Clock::now() < started) {
+        door_->waitForOutput("\x01", 10);  // what the reader writes meanwhile is taken
+    }
+    ASSERT_FALSE(descendantsRunning(::getpid(), sleeper).empty());
+    // The caller floods until the reader takes no more, then hangs up.
+    const string flood(4096, 'x');
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until && ::send(door_->connection(), flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        pollfd p{door_->connection(), POLLOUT, 0};
+        if (::poll(&p, 1, 200) == 0) break;  // nothing taken for a while: the relay's buffer is full
+    }
+    door_->hangUp();
+    ASSERT_TRUE(door_->waitForExit(5000));
+    EXPECT_EQ(door_->exitStatus(), 0);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    EXPECT_EQ(descendantsRunning(::getpid(), sleeper), vector<pid_t>{});
+    EXPECT_EQ(tmp_.names(), vector<string>{});
+    EXPECT_EQ(board_.names(), vector<string>{});
+}
+
 TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
     ScratchDir saves, elsewhere;
     writeFile(elsewhere.file("target"), "keep");
