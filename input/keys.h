@@ -12,7 +12,7 @@ struct SaveDestination;
 // What the command line decided for the reader: passed down every loop.
 struct ReaderOptions {
     bool bareMode = false;                   // "/0"
-    const SaveDestination* saveTo = nullptr;  // where F2 puts an article (nullptr: a file by the typed name)
+    SaveDestination* saveTo = nullptr;  // where F2 puts an article (nullptr: a file by the typed name)
 };
 
 // What a loop returns to the one that called it: go back to it, or the

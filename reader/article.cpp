@@ -16,7 +16,7 @@ Flow readArticle(const Article& article, const ReaderOptions& options) {
         if (r == NAV_SAVE) {
             SaveDialog save(options);
             if (openSaveFile(save) != 0) return readingEnded() == KeyEvent::key ? Flow::back : Flow::quit;
-            for (int i = 0; i < article.pageCount; ++i) exportPage(article.pages[i]);
+            for (int i = 0; i < article.pageCount; ++i) exportPage(save.stream, article.pages[i]);
             if (readingEnded() != KeyEvent::key) {  // while the saving line went out
                 abandonSave(save);
                 return Flow::quit;

@@ -11,7 +11,6 @@
 #include "reader/dialog_box.h"
 #include "reader/save_destination.h"
 #include "reader/save_path.h"
-#include "reader/save_stream.h"
 
 namespace {
 
@@ -101,7 +100,7 @@ int openSaveFile(SaveDialog& save) {
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
     adjustSavePath(path);
-    if (!save.to.open(path)) {
+    if (!save.to.open(save.stream, path)) {
         sayInBox(save, saveFailedText);
         return 1;
     }
@@ -109,7 +108,7 @@ int openSaveFile(SaveDialog& save) {
     windowWrite(saveBusyText);
     setWindow(FULL_SCREEN);
     flushScreen();  // the saving line is seen while the pages are written
-    saveStreamWrite(saveBannerText, std::strlen(saveBannerText));
+    save.stream.write(saveBannerText, std::strlen(saveBannerText));
     return 0;
 }
 
@@ -124,14 +123,14 @@ static void sayAfterName(const SaveDialog& save, const char* text, const char* a
 }
 
 void abandonSave(SaveDialog& save) {
-    saveStreamAbandon();
+    save.stream.abandon();
     save.to.discard();
 }
 
 int closeSaveFile(SaveDialog& save) {
-    if (!saveStreamClose()) {
+    if (!save.stream.close()) {
         save.to.discard();
-        sayAfterName(save, saveWriteFailedText, saveStreamOldContentsLost() ? saveOldLostText : "");
+        sayAfterName(save, saveWriteFailedText, save.stream.oldContentsLost() ? saveOldLostText : "");
         return 1;
     }
     // An article that did not reach the caller is said, and reading goes on;

@@ -13,8 +13,10 @@ constexpr int SAVE_NAME_MAX = 59;
 // One save: where it goes, and the name as typed (code-page-437 bytes), kept
 // for the failure messages.
 struct SaveDialog {
-    explicit SaveDialog(const ReaderOptions& options) : to(options.saveTo ? *options.saveTo : saveToFile()) {}
-    const SaveDestination& to;
+    explicit SaveDialog(const ReaderOptions& options)
+        : to(options.saveTo ? *options.saveTo : saveToTypedName()) {}
+    SaveDestination& to;
+    SaveStream stream;
     unsigned char typedName[SAVE_NAME_MAX + 1] = {};
 };
 

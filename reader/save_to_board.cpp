@@ -4,37 +4,30 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "reader/caller_file_name.h"
 #include "reader/save_destination.h"
-#include "reader/save_stream.h"
 
 namespace {
 
-int boardDir = -1;
+class SaveToBoard : public SaveDestination {
+public:
+    explicit SaveToBoard(int dir) : dir_(dir) {}
+    ~SaveToBoard() override { ::close(dir_); }
+    bool open(SaveStream& stream, const char* name) override {
+        return isPlainFileName(name) && stream.openAt(dir_, name);
+    }
 
-bool openPlain(const char* name) {
-    return boardDir >= 0 && isPlainFileName(name) && saveStreamOpenAt(boardDir, name);
-}
-
-bool keep() {
-    return true;
-}
-
-void nothing() {}
+private:
+    int dir_;
+};
 
 }  // namespace
 
-bool openBoardSaveDir(const char* dir, char* error, unsigned long errorRoom) {
-    boardDir = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (boardDir >= 0) return true;
-    std::snprintf(error, errorRoom, "--save-dir %s: %s", dir, std::strerror(errno));
-    return false;
-}
-
-const SaveDestination& saveToBoard() {
-    static constexpr SaveDestination board{openPlain, keep, nothing};
-    return board;
+std::unique_ptr<SaveDestination> saveToBoard(const char* dir, std::string& error) {
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) return std::make_unique<SaveToBoard>(fd);
+    error = std::string("--save-dir ") + dir + ": " + std::strerror(errno);
+    return nullptr;
 }

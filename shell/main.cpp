@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
     Settings settings;
     std::string error;
     if (!parseCommandLine(argc, argv, settings, error)) return refuse(error);
+    std::unique_ptr<SaveDestination> saves;
+    if (!chooseSaveDestination(settings, saves, error)) return refuse(error);
     ReaderOptions options;
     options.bareMode = settings.bare;
-    if (!chooseSaveDestination(settings, options, error)) return refuse(error);
+    options.saveTo = saves.get();
     bool reader = true;
     if (settings.web)
         openWebConsole();

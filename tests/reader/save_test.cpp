@@ -37,9 +37,10 @@ const string F2 = "\0\x3C"s;
 string exported(const vector<string>& pages) {
     ScratchDir dir;
     const string path = dir.file("out");
-    EXPECT_TRUE(saveStreamOpen(path.c_str()));
-    for (const string& page : pages) exportPage(page.c_str());
-    EXPECT_TRUE(saveStreamClose());
+    SaveStream stream;
+    EXPECT_TRUE(stream.open(path.c_str()));
+    for (const string& page : pages) exportPage(stream, page.c_str());
+    EXPECT_TRUE(stream.close());
     return readFile(path);
 }
 
@@ -104,15 +105,17 @@ protected:
         ::SaveDialog save(ReaderOptions{});
         const int result = openSaveFile(save);
         if (result == 0) {
-            exportPage("\x1b[2JOne line\n");
+            exportPage(save.stream, "\x1b[2JOne line\n");
             closeSaveFile(save);
         }
+        openAfter_ = save.stream.isOpen();
         return result;
     }
 
     ScratchDir dir_;
     string home_;
     Frame kept_;
+    bool openAfter_ = false;  // the stream was still open when the dialog returned
 };
 
 TEST_F(SaveDialog, BoxPromptAndNameStandWhereTheyShould) {
@@ -191,14 +194,14 @@ TEST_F(SaveDialog, NameThatCannotBeOpenedIsSaidInTheBoxAsData) {
         EXPECT_EQ(dialog({c.typed + "\r", "k"}, 2), 1);
         EXPECT_EQ(rowText(kept_, 12, 13, 41), "  Sorry, Quillwire Magazine  ");
         EXPECT_EQ(rowText(kept_, 13, 13, 54), ("  cannot open " + c.typed + string(42, ' ')).substr(0, 42));
-        EXPECT_FALSE(saveStreamIsOpen());
+        EXPECT_FALSE(openAfter_);
         EXPECT_TRUE(dir_.names().empty());
     }
 }
 
 TEST_F(SaveDialog, EscAbandonsWithAPartName) {
     EXPECT_EQ(dialog({"half\x1b"}), 1);
-    EXPECT_FALSE(saveStreamIsOpen());
+    EXPECT_FALSE(openAfter_);
     EXPECT_TRUE(dir_.names().empty());
 }
 

@@ -32,21 +32,23 @@ TEST(SaveToPage, SequenceCarriesNameAndBytesInBase64) {
 
 TEST(SaveToPage, TheArticleGoesToThePageWhole) {
     openMemoryConsole({});
-    const SaveDestination& page = saveToPage();
+    const auto destination = saveToPage();
+    SaveDestination& page = *destination;
+    SaveStream stream;
     ScratchDir cwd;
-    ASSERT_TRUE(page.open((cwd.path() + "/NOTES.TXT").c_str()));
-    saveStreamWrite("one\ntwo", 7);
-    ASSERT_TRUE(saveStreamClose());
+    ASSERT_TRUE(page.open(stream, (cwd.path() + "/NOTES.TXT").c_str()));
+    stream.write("one\ntwo", 7);
+    ASSERT_TRUE(stream.close());
     EXPECT_TRUE(page.deliver());
     // Beside the screen, on the console's own connection.
     EXPECT_EQ(consoleOutput(), pageDownloadSequence("NOTES.TXT", "one\r\ntwo"));
     EXPECT_TRUE(cwd.names().empty());  // nothing on this machine
 
     openMemoryConsole({});
-    ASSERT_TRUE(page.open("BIG.TXT"));
+    ASSERT_TRUE(page.open(stream, "BIG.TXT"));
     const string chunk(4096, 'x');
-    for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size()) saveStreamWrite(chunk.data(), chunk.size());
-    ASSERT_TRUE(saveStreamClose());
+    for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size()) stream.write(chunk.data(), chunk.size());
+    ASSERT_TRUE(stream.close());
     EXPECT_FALSE(page.deliver());  // too long: not sent at all
     EXPECT_EQ(consoleOutput(), "");
 }
