@@ -42,6 +42,10 @@ constexpr int ANNOUNCEMENT_PAGES = 5;
 extern const Screen kettlebayNewsPages[KETTLEBAY_NEWS_PAGES];
 extern const Screen announcementPages[ANNOUNCEMENT_PAGES];
 
+// PageOne's entries, in the order PageOne lists them
+constexpr int PAGE_ONE_ENTRIES = 10;
+extern const PageOneEntry pageOneEntries[PAGE_ONE_ENTRIES];
+
 // closing unit
 extern const Screen closingQuoteScreen;
 extern const Screen closingBoardScreen;

@@ -12,29 +12,8 @@
 
 namespace {
 
-// PageOne's entries: a letter opens a Section's menu or a notice run.
-struct PageOneEntry {
-    char letter;
-    const Section* section;  // nullptr: a notice run
-    const Screen* notices;
-    int noticeCount;
-};
-
-constexpr PageOneEntry PAGE_ONE_ENTRIES[] = {
-    {'W', &sectionWriters, nullptr, 0},
-    {'F', &sectionFillers, nullptr, 0},
-    {'R', &sectionRoundabout, nullptr, 0},
-    {'N', nullptr, kettlebayNewsPages, KETTLEBAY_NEWS_PAGES},
-    {'H', &sectionHumor, nullptr, 0},
-    {'A', nullptr, announcementPages, ANNOUNCEMENT_PAGES},
-    {'B', &sectionAds, nullptr, 0},
-    {'S', &sectionReviews, nullptr, 0},
-    {'V', &sectionViews, nullptr, 0},
-    {'E', &sectionEditors, nullptr, 0},
-};
-
 const PageOneEntry* entryForKey(int key) {
-    for (const PageOneEntry& e : PAGE_ONE_ENTRIES)
+    for (const PageOneEntry& e : pageOneEntries)
         if (key == e.letter || key == e.letter - 'A' + 'a') return &e;
     return nullptr;
 }

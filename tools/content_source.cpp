@@ -148,6 +148,11 @@ Unit readUnit(const std::string& dir, Problems& problems) {
             } else {
                 d.pages = screens(w, 2);
             }
+        } else if (verb == "entry" && w.size() == 4 && w[1].size() == 1 && (w[2] == "section" || w[2] == "notice")) {
+            d.kind = DeclKind::entry;
+            d.letter = w[1][0];
+            d.notices = w[2] == "notice";
+            d.subMenu = w[3];
         } else if (verb == "text" && (w.size() == 3 || (w.size() == 4 && isDigits(w[3])))) {
             d.kind = DeclKind::text;
             d.name = w[1];
@@ -252,7 +257,7 @@ PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& prob
 void checkUnit(const Unit& unit, const std::string& prompt, Problems& problems) {
     std::string manifest = unit.dir + "/unit.txt";
     bool inSection = false, haveMenu = false;
-    std::set<char> letters;
+    std::set<char> letters, entryLetters;
     int items = 0;
     for (const Declaration& d : unit.declarations) {
         std::string at = where(manifest, d.line);
@@ -319,6 +324,11 @@ void checkUnit(const Unit& unit, const std::string& prompt, Problems& problems) 
             case DeclKind::text:
                 for (auto& p : d.pages)
                     if (p.bytes.find('\0') != std::string::npos) problems.add(at, "a zero byte");
+                break;
+            case DeclKind::entry:
+                if (d.letter < 'A' || d.letter > 'Z' || d.letter == 'I' || d.letter == 'Q')
+                    problems.add(at, "entry letters are upper-case letters other than I and Q");
+                if (!entryLetters.insert(d.letter).second) problems.add(at, "the letter is used twice");
                 break;
         }
     }

@@ -9,7 +9,7 @@
 #include "issue/content.h"
 #include "tools/page_file.h"
 
-enum class DeclKind { section, menu, item, notice, screen, intro, popup, text };
+enum class DeclKind { section, menu, item, notice, screen, intro, popup, text, entry };
 
 struct Declaration {
     DeclKind kind;
@@ -17,7 +17,8 @@ struct Declaration {
     std::string label;  // section: its PageOne label
     char letter = 0;    // item
     ItemKind itemKind = ItemKind::article;
-    std::string subMenu;  // item of type subMenu: the Section's C++ name
+    std::string subMenu;  // item of type subMenu: the Section's C++ name; entry: what it opens
+    bool notices = false;  // entry: subMenu names a notice run, not a Section
     std::vector<SourcePage> pages;
     int line = 0;  // manifest line
 };
