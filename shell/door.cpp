@@ -1,7 +1,6 @@
 #include "shell/door.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,14 +41,11 @@ void onTimeUp() {
     closeWithBox(doorTimeUpText);
 }
 
-// DOOR32.SYS's telnet handle becomes stdin and stdout when it is an open socket.
-bool takeSocket(int fd) {
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+// DOOR32.SYS's telnet socket becomes stdin and stdout.
+void takeSocket(int fd) {
     if (fd != STDIN_FILENO) ::dup2(fd, STDIN_FILENO);
     if (fd != STDOUT_FILENO) ::dup2(fd, STDOUT_FILENO);
     if (fd > STDERR_FILENO) ::close(fd);
-    return true;
 }
 
 }  // namespace
@@ -65,7 +61,11 @@ void openDoor(const Settings& settings) {
         DropFile drop;
         std::string error;
         if (!readDropFile(settings.dropFile, drop, error)) refuse(error);
-        if (drop.telnet && takeSocket(drop.handle)) setup.telnet = true;
+        if (!checkDropFileSocket(settings.dropFile, drop, error)) refuse(error);
+        if (drop.telnet) {
+            takeSocket(drop.handle);
+            setup.telnet = true;
+        }
         setup.timeLeftMs = drop.secondsLeft * 1000;
         ansi = drop.ansi;
     }

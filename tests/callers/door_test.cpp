@@ -162,6 +162,44 @@ TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
                               ": line 9: the time left is not a number of minutes\n");
 }
 
+// Comm type 2 promises a telnet socket: a handle that is none is refused
+// rather than the door run on standard input and output.
+TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
+    ScratchDir dir;
+    writeFile(dir.file("plain.txt"), "not a socket");
+    // Descriptors the program inherits: a regular file, and a number free
+    // above it; with the connection at 3, standard input is /dev/null.
+    const int opened = ::open(dir.file("plain.txt").c_str(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int file = ::fcntl(opened, F_DUPFD, 20);  // not close-on-exec
+    ::close(opened);
+    ASSERT_GE(file, 20);
+    int unused = file + 1;
+    while (::fcntl(unused, F_GETFD) != -1) ++unused;
+    const string fileFd = std::to_string(file), unusedFd = std::to_string(unused);
+    const struct {
+        string handle;
+        string why;
+    } cases[] = {
+        {fileFd, "the socket handle " + fileFd + " is not a socket"},
+        {unusedFd, "the socket handle " + unusedFd + " is not open"},
+        {"-1", "the socket handle -1 is not open"},
+        {"0", "the socket handle 0 is not a socket"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.file("door32.sys"), door32("2", c.handle, "30", "1"));
+        DoorSetup setup{{"--door", "--dropfile", dir.file("door32.sys")}};
+        setup.connectionFd = 3;
+        DoorSession s(setup);
+        ASSERT_TRUE(s.waitForExit()) << c.handle;
+        EXPECT_EQ(s.exitStatus(), 2) << c.handle;
+        EXPECT_EQ(s.output(), "") << c.handle;
+        EXPECT_EQ(s.standardOutput(), "") << c.handle;
+        EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") + ": line 2: " + c.why + "\n");
+    }
+    ::close(file);
+}
+
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
     for (const vector<string>& args :
          {vector<string>{"--door", "--idle", "soon"}, vector<string>{"--door", "--idle"}}) {
