@@ -112,11 +112,12 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     EXPECT_EQ(s.output().substr(0, telnet::greeting().size()), string(telnet::greeting()));
     EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(introArtScreen));
     EXPECT_EQ(s.standardOutput(), "");
-    // The caller agrees, offers its window size and asks for a terminal type: both refused.
+    // The caller agrees, offers its window size (asked for: no answer) and
+    // asks the reader for a terminal type (it names none).
     size_t mark = s.mark();
     ASSERT_TRUE(
         s.send(string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18", 18)));
-    EXPECT_EQ(s.since(mark), "\xff\xfe\x1f\xff\xfc\x18");
+    EXPECT_EQ(s.since(mark), "\xff\xfc\x18");
     const ArticlePlace place = firstArticle();
     ASSERT_TRUE(s.send("x"));
     ASSERT_TRUE(s.send("x"));
