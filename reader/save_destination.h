@@ -12,6 +12,9 @@ struct SaveDestination {
     bool (*deliver)();
     // The stream could not be completed: whatever open made goes.
     void (*discard)();
+    // After open failed: the box text that says why, the typed name to
+    // follow it; nullptr (or no function) for the plain "cannot open".
+    const char* (*refusal)() = nullptr;
 };
 
 void useSaveDestination(const SaveDestination& destination);
@@ -20,5 +23,7 @@ const SaveDestination& saveDestination();  // the local file unless another was 
 const SaveDestination& saveToFile();
 const SaveDestination& saveToCaller();
 // dir is opened here once; false with the reason in error if it cannot be.
+// A board keeps every file it has: a name already there, whatever it is (a
+// file, a link, a directory), is refused as taken, and never replaced.
 bool openBoardSaveDir(const char* dir, char* error, unsigned long errorRoom);
 const SaveDestination& saveToBoard();

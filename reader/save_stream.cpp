@@ -32,6 +32,7 @@ struct SaveFile {
     bool written = false;  // bytes have reached the file (in place: the old contents are going)
     bool oldLost = false;  // the old contents were overwritten by a save that failed
     bool unnamed = false;  // replace: the temporary file has no name yet (O_TMPFILE)
+    bool keepOld = false;  // replace: whatever is at the name by the end stays, and the save fails
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -184,6 +185,11 @@ bool nameTemporary() {
     return false;
 }
 
+// The named temporary file given the final name too, where nothing is at it.
+bool linkTemporary() {
+    return ::linkat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath, 0) == 0;
+}
+
 // The mode a new file gets: 0666 less the umask.
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -234,7 +240,7 @@ void beginSave(int dirFd) {
     saveFile.fd = -1;
     saveFile.dirFd = dirFd;
     saveFile.way = Way::replace;
-    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
+    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = saveFile.keepOld = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
 }
@@ -279,13 +285,10 @@ bool saveStreamOpen(const char* path) {
 bool saveStreamOpenAt(int dirFd, const char* name) {
     beginSave(dirFd);
     if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name) || !temporaryPattern()) return false;
-    // What is at the name is replaced, never followed: a file there gives its mode.
-    struct stat existing;
-    const bool replacing =
-        ::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    saveFile.keepOld = true;
     saveFile.fd = createTemporary();
     if (saveFile.fd < 0) return false;
-    ::fchmod(saveFile.fd, replacing ? rewrittenMode(existing.st_mode) : newFileMode());
+    ::fchmod(saveFile.fd, newFileMode());
     return true;
 }
 
@@ -310,11 +313,14 @@ bool saveStreamClose() {
             if (saveFile.unnamed && !saveFile.failed && nameTemporary()) saveFile.unnamed = false;
             if (saveFile.unnamed) saveFile.failed = true;  // never named: nothing to remove
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
-            // rename never follows a link at the name: it replaces the link itself.
-            if (!saveFile.failed &&
-                ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
+            // rename never follows a link at the name: it replaces the link
+            // itself; a second link fails where anything is at the name.
+            if (!saveFile.failed && (saveFile.keepOld ? !linkTemporary()
+                                                      : ::renameat(saveFile.dirFd, saveFile.tempPath,
+                                                                   saveFile.dirFd, saveFile.finalPath) != 0))
                 saveFile.failed = true;
-            if (saveFile.failed && !saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
+            if ((saveFile.failed || saveFile.keepOld) && !saveFile.unnamed)
+                ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
             terminal::setTemporaryFile(nullptr);
             break;
         case Way::inPlace: {

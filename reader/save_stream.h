@@ -24,7 +24,8 @@ bool saveStreamIsOpen();
 // are gone.
 bool saveStreamOldContentsLost();
 
-// The same stream for a plain name in an open directory: nothing at the name
-// is followed or written into (a link or special file there is replaced), and
-// the temporary file is made in that directory too.
+// The same stream for a new plain name in an open directory: the temporary
+// file is made in that directory too and put at the name only if nothing is
+// there by then (else the close fails); nothing at the name is ever
+// followed, written into or replaced.
 bool saveStreamOpenAt(int dirFd, const char* name);
