@@ -138,6 +138,21 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     EXPECT_EQ(s.exitStatus(), 0);
 }
 
+// A subnegotiation that runs on and on (a megabyte of letters that would be
+// keys) gives the reader no key: the intro Screen stays until its IAC SE and
+// a key after it.
+TEST(Door, AnEndlessSubnegotiationIsNeverKeys) {
+    DoorSession s({{"--door", "--telnet"}});
+    ASSERT_TRUE(s.started());
+    const size_t mark = s.mark();
+    string endless = "\xff\xfa\x18";
+    for (int i = 0; i < 1024; ++i) endless += string(511, 'a') + "\r";
+    ASSERT_TRUE(s.send(endless));
+    EXPECT_EQ(s.since(mark), "");
+    ASSERT_TRUE(s.send("\xff\xf0x"));
+    EXPECT_EQ(s.since(mark), screenOnStream(mastheadScreen));
+}
+
 TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
     ScratchDir dir;
     writeFile(dir.file("door32.sys"), door32("0", "0", "30", "0"));
