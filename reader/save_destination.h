@@ -12,9 +12,9 @@ struct SaveDestination {
     bool (*deliver)();
     // The stream could not be completed: whatever open made goes.
     void (*discard)();
-    // After open failed: the box text that says why, the typed name to
-    // follow it; nullptr (or no function) for the plain "cannot open".
-    const char* (*refusal)() = nullptr;
+    // After open failed for the name: the box text that says why, the typed
+    // name to follow it; nullptr (or no function) for the plain "cannot open".
+    const char* (*refusal)(const char* name) = nullptr;
 };
 
 void useSaveDestination(const SaveDestination& destination);

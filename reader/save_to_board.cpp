@@ -17,21 +17,21 @@
 namespace {
 
 int boardDir = -1;
-const char* lastRefusal = nullptr;  // why the last open failed, for the box
+
+// Something is at the name (looked at, not followed); false with errno
+// ENOENT when nothing is, with another errno when it cannot be told.
+bool taken(const char* name) {
+    struct stat existing;
+    return ::fstatat(boardDir, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 bool openPlain(const char* name) {
-    lastRefusal = nullptr;
-    if (boardDir < 0 || !isPlainFileName(name)) return false;
-    struct stat existing;
-    if (::fstatat(boardDir, name, &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        lastRefusal = saveNameTakenText;
-        return false;
-    }
+    if (boardDir < 0 || !isPlainFileName(name) || taken(name)) return false;
     return errno == ENOENT && saveStreamOpenAt(boardDir, name);
 }
 
-const char* refusal() {
-    return lastRefusal;
+const char* refusal(const char* name) {
+    return boardDir >= 0 && isPlainFileName(name) && taken(name) ? saveNameTakenText : nullptr;
 }
 
 bool keep() {
