@@ -1,5 +1,6 @@
 #include "console/telnet_codec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace telnet {

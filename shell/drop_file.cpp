@@ -97,7 +97,8 @@ bool parseDoor32(const std::vector<std::string_view>& lines, DropFile& drop, con
         return fail(0, "DOOR32.SYS has 11 lines, this has " + std::to_string(lines.size()));
     long comm, handle, minutes, emulation;
     if (!readNumber(lines[0], 0, 2, comm)) return fail(1, "the comm type is not 0, 1 or 2");
-    if (!readNumber(lines[1], -1, 65535, handle)) return fail(DOOR32_HANDLE_LINE, "the comm handle is not a number");
+    if (!readNumber(lines[1], -1, 65535, handle))
+        return fail(DOOR32_HANDLE_LINE, "the comm handle is not a number");
     if (!readNumber(lines[8], -1, TIME_MAX_SECONDS / 60, minutes))
         return fail(9, "the time left is not a number of minutes");
     if (!readNumber(lines[9], 0, 4, emulation)) return fail(10, "the emulation is not 0 to 4");
