@@ -47,7 +47,10 @@ private:
 // time left, and nothing is repainted (the stream is the caller's screen).
 class DoorKeys : public KeyReader<KeyDecoder> {
 public:
-    DoorKeys(CallerSink& sink, bool telnet) : KeyReader(KeyDecoder(HighBytes::cp437)), sink_(sink), telnet_(telnet) {
+    DoorKeys(CallerSink& sink, const DoorConsoleSetup& setup)
+        : KeyReader(KeyDecoder(HighBytes::cp437, KeyLine::caller), setup.escWaitMs),
+          sink_(sink),
+          telnet_(setup.telnet) {
         data_.reserve(4096);
         reply_.reserve(256);
     }
@@ -110,7 +113,7 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
     CallerSink& line = *sink;
     ConsoleParts parts;
     parts.output = makeStreamOutput(line);
-    parts.keys = std::make_unique<DoorKeys>(line, setup.telnet);
+    parts.keys = std::make_unique<DoorKeys>(line, setup);
     parts.sink = std::move(sink);
     parts.ownsProcess = true;
     installConsole(std::move(parts));

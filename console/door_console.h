@@ -6,10 +6,13 @@
 // longer than that, or the stall limit, for a caller who takes nothing.
 #pragma once
 
+#include "console/key_decoder.h"
+
 struct DoorConsoleSetup {
     bool telnet = false;   // the connection is a raw telnet socket
     long idleMs = 0;       // a key wait this long ends in KeyEvent::idle; 0: never
     long timeLeftMs = -1;  // the caller's time; when a wait reaches it, KeyEvent::timeUp; -1: no limit
+    int escWaitMs = CALLER_ESC_WAIT_MS;  // how long a lone ESC waits for the rest of a sequence split by the network
 };
 
 // Installs the door console. With telnet, the reader's options are announced

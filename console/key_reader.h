@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "console/key_decoder.h"
 #include "console/key_queue.h"
 #include "console/key_source.h"
 #include "console/terminal.h"
@@ -23,7 +24,8 @@ constexpr int ESC_WAIT_MS = 50;
 constexpr size_t KEYS_RESERVE = 4096;
 
 // Translate has feed (bytes in, keys appended), pending (a key begun but not
-// finished, such as a lone ESC) and timeout (the pending bytes taken as keys),
+// finished, such as a lone ESC), wait (how long to wait for the rest: briefly,
+// or for as long as it takes) and timeout (the pending bytes taken as keys),
 // as the key decoder has them.
 template <class Translate>
 class KeyReader : public KeySource {
@@ -31,7 +33,7 @@ public:
     bool keyWaiting() override {
         if (keys_.any()) return true;
         if (inputEnded_) return false;
-        if (translate_.pending()) return true;
+        if (translate_.wait() == KeyWait::brief) return true;  // a lone ESC, once its wait is over
         for (;;) {
             const terminal::Wait w = terminal::waitForInput(0);
             if (w == terminal::Wait::timeout) return false;
@@ -57,10 +59,10 @@ public:
                 }
                 return {KeyEvent::hungUp};  // end of input or a hang-up, once every key is taken
             }
-            const bool escWait = translate_.pending();
+            const bool escWait = translate_.wait() == KeyWait::brief;
             const int limit = waitLimitMs();
             const terminal::Wait w =
-                terminal::waitForInput(escWait && (limit < 0 || limit > ESC_WAIT_MS) ? ESC_WAIT_MS : limit);
+                terminal::waitForInput(escWait && (limit < 0 || limit > escWaitMs_) ? escWaitMs_ : limit);
             if (w == terminal::Wait::input) {
                 readMore();
             } else if (w == terminal::Wait::ended) {
@@ -94,7 +96,8 @@ public:
     }
 
 protected:
-    explicit KeyReader(Translate translate) : translate_(std::move(translate)) {
+    explicit KeyReader(Translate translate, int escWaitMs = ESC_WAIT_MS)
+        : translate_(std::move(translate)), escWaitMs_(escWaitMs) {
         keys_.bytes.reserve(KEYS_RESERVE);  // reading then allocates nothing
     }
 
@@ -130,6 +133,7 @@ private:
     }
 
     Translate translate_;
+    int escWaitMs_;
     KeyQueue keys_;
     bool inputEnded_ = false;  // end of input or a hang-up has been read
 };

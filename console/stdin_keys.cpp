@@ -15,6 +15,7 @@ namespace {
 struct DosKeyBytes {
     void feed(const char* bytes, size_t count, std::string& out) { out.append(bytes, count); }
     bool pending() const { return false; }
+    KeyWait wait() const { return KeyWait::none; }
     void timeout(std::string&) {}
 };
 

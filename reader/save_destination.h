@@ -20,10 +20,15 @@ public:
     virtual bool deliver() { return true; }
     // The stream could not be completed: whatever open made goes.
     virtual void discard() {}
+    // After open failed for the name: the box text that says why, the typed
+    // name to follow it; nullptr for the plain "cannot open".
+    virtual const char* refusal(const char* /*name*/) { return nullptr; }
 };
 
 // The local reader's: the file under the typed name. It keeps nothing, so one serves every save.
 SaveDestination& saveToTypedName();
 std::unique_ptr<SaveDestination> saveToCaller();
 // dir is opened here once; nullptr with the reason in error if it cannot be.
+// A board keeps every file it has: a name already there, whatever it is (a
+// file, a link, a directory), is refused as taken, and never replaced.
 std::unique_ptr<SaveDestination> saveToBoard(const char* dir, std::string& error);

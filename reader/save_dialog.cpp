@@ -101,7 +101,8 @@ int openSaveFile(SaveDialog& save) {
     cp437NameToUtf8(typedName, length, path);
     adjustSavePath(path);
     if (!save.to.open(save.stream, path)) {
-        sayInBox(save, saveFailedText);
+        const char* why = save.to.refusal(path);
+        sayInBox(save, why ? why : saveFailedText);
         return 1;
     }
     setTextColor(SAVE_BUSY_TEXT);

@@ -159,6 +159,11 @@ bool nameTemporary(SaveFile& saveFile) {
     return false;
 }
 
+// The named temporary file given the final name too, where nothing is at it.
+bool linkTemporary(SaveFile& saveFile) {
+    return ::linkat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath, 0) == 0;
+}
+
 // The mode a new file gets: 0666 less the umask.
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
@@ -209,7 +214,7 @@ void beginSave(SaveFile& saveFile, int dirFd) {
     saveFile.fd = -1;
     saveFile.dirFd = dirFd;
     saveFile.way = SaveWay::replace;
-    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
+    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = saveFile.keepOld = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
 }
@@ -258,13 +263,10 @@ bool SaveStream::openAt(int dirFd, const char* name) {
     SaveFile& saveFile = file_;
     beginSave(saveFile, dirFd);
     if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name) || !temporaryPattern(saveFile)) return false;
-    // What is at the name is replaced, never followed: a file there gives its mode.
-    struct stat existing;
-    const bool replacing =
-        ::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
+    saveFile.keepOld = true;
     saveFile.fd = createTemporary(saveFile);
     if (saveFile.fd < 0) return false;
-    ::fchmod(saveFile.fd, replacing ? rewrittenMode(existing.st_mode) : newFileMode());
+    ::fchmod(saveFile.fd, newFileMode());
     return true;
 }
 
@@ -291,11 +293,14 @@ bool SaveStream::close() {
             if (saveFile.unnamed && !saveFile.failed && nameTemporary(saveFile)) saveFile.unnamed = false;
             if (saveFile.unnamed) saveFile.failed = true;  // never named: nothing to remove
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
-            // rename never follows a link at the name: it replaces the link itself.
-            if (!saveFile.failed &&
-                ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
+            // rename never follows a link at the name: it replaces the link
+            // itself; a second link fails where anything is at the name.
+            if (!saveFile.failed && (saveFile.keepOld ? !linkTemporary(saveFile)
+                                                      : ::renameat(saveFile.dirFd, saveFile.tempPath,
+                                                                   saveFile.dirFd, saveFile.finalPath) != 0))
                 saveFile.failed = true;
-            if (saveFile.failed && !saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
+            if ((saveFile.failed || saveFile.keepOld) && !saveFile.unnamed)
+                ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
             terminal::setTemporaryFile(nullptr);
             break;
         case SaveWay::inPlace: {

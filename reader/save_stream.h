@@ -33,6 +33,7 @@ struct SaveFile {
     bool written = false;  // bytes have reached the file (in place: the old contents are going)
     bool oldLost = false;  // the old contents were overwritten by a save that failed
     bool unnamed = false;  // replace: the temporary file has no name yet (O_TMPFILE)
+    bool keepOld = false;  // replace: whatever is at the name by the end stays, and the save fails
     size_t used = 0;
     char buffer[4096];
     char finalPath[PATH_MAX + 1];
@@ -52,9 +53,10 @@ public:
 
     // The path is in the file system's encoding.
     bool open(const char* path);
-    // The same stream for a plain name in an open directory: nothing at the name
-    // is followed or written into (a link or special file there is replaced), and
-    // the temporary file is made in that directory too.
+    // The same stream for a new plain name in an open directory: the temporary
+    // file is made in that directory too and put at the name only if nothing is
+    // there by then (else the close fails); nothing at the name is ever
+    // followed, written into or replaced.
     bool openAt(int dirFd, const char* name);
     // The same stream handed to sink piece by piece instead of a file, until
     // close: the bytes a file would get, in order; nothing is made on disk.

@@ -1,11 +1,14 @@
 // A board that collects saved articles: a plain name in its directory, opened
-// relative to the directory and never through a link.
+// relative to the directory and never through a link; a name that is there
+// already belongs to someone and is refused.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "issue/catalogue.h"
 #include "reader/caller_file_name.h"
 #include "reader/save_destination.h"
 
@@ -15,11 +18,24 @@ class SaveToBoard : public SaveDestination {
 public:
     explicit SaveToBoard(int dir) : dir_(dir) {}
     ~SaveToBoard() override { ::close(dir_); }
+
     bool open(SaveStream& stream, const char* name) override {
-        return isPlainFileName(name) && stream.openAt(dir_, name);
+        if (!isPlainFileName(name) || taken(name)) return false;
+        return errno == ENOENT && stream.openAt(dir_, name);
+    }
+
+    const char* refusal(const char* name) override {
+        return isPlainFileName(name) && taken(name) ? saveNameTakenText : nullptr;
     }
 
 private:
+    // Something is at the name (looked at, not followed); false with errno
+    // ENOENT when nothing is, with another errno when it cannot be told.
+    bool taken(const char* name) const {
+        struct stat existing;
+        return ::fstatat(dir_, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
     int dir_;
 };
 

@@ -1,7 +1,6 @@
 #include "shell/door.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -17,14 +16,11 @@ constexpr long DOOR_IDLE_MS = 10 * 60 * 1000;
 // How long the closing box stays before the door ends.
 constexpr int CLOSING_BOX_MS = 2500;
 
-// DOOR32.SYS's telnet handle becomes stdin and stdout when it is an open socket.
-bool takeSocket(int fd) {
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+// DOOR32.SYS's telnet socket becomes stdin and stdout.
+void takeSocket(int fd) {
     if (fd != STDIN_FILENO) ::dup2(fd, STDIN_FILENO);
     if (fd != STDOUT_FILENO) ::dup2(fd, STDOUT_FILENO);
     if (fd > STDERR_FILENO) ::close(fd);
-    return true;
 }
 
 // The box over whatever is on screen, and a moment to read it.
@@ -41,11 +37,16 @@ bool openDoor(const Settings& settings, bool& ansi, std::string& error) {
     DoorConsoleSetup setup;
     setup.telnet = settings.telnet;
     setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : DOOR_IDLE_MS;
+    if (settings.escWaitMs >= 0) setup.escWaitMs = settings.escWaitMs;
     ansi = true;
     if (!settings.dropFile.empty()) {
         DropFile drop;
         if (!readDropFile(settings.dropFile, drop, error)) return false;
-        if (drop.telnet && takeSocket(drop.handle)) setup.telnet = true;
+        if (!checkDropFileSocket(settings.dropFile, drop, error)) return false;
+        if (drop.telnet) {
+            takeSocket(drop.handle);
+            setup.telnet = true;
+        }
         setup.timeLeftMs = drop.secondsLeft * 1000;
         ansi = drop.ansi;
     }

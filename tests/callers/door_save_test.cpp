@@ -229,28 +229,41 @@ TEST_F(DoorSave, AHungSenderAndAFloodingCallerLeaveNoSenderAndNoFileOnceTheCalle
     EXPECT_EQ(board_.names(), vector<string>{});
 }
 
-TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
+// What the box says of a name the board refuses: that it is taken, or (for a
+// name that is not plain, and wherever the dialog gives no reason) that it
+// cannot be opened.
+bool refusedInBox(const string& stream, const string& name) {
+    return screenHolds(stream, "on this board: " + name) || screenHolds(stream, "cannot open " + name);
+}
+
+TEST_F(DoorSave, ABoardsSaveDirectoryTakesNewPlainNamesAndKeepsEveryFileItHas) {
     ScratchDir saves, elsewhere;
     writeFile(elsewhere.file("target"), "keep");
     ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), saves.file("link").c_str()), 0);
+    ASSERT_EQ(::mkdir(saves.file("sub").c_str(), 0755), 0);
     const Article& a = *firstArticle().article;
-    for (const string& name : {string("notes.txt"), string("link")}) {
+    startSave("notes.txt", {}, {"--save-dir", saves.path()});
+    ASSERT_TRUE(door_->send("\r"));
+    EXPECT_EQ(readFile(saves.file("notes.txt")), expectedSavedFile(a));
+    leave();
+    writeFile(saves.file("notes.txt"), "another caller's");
+    // Names that are taken, whatever is there, and names that are not plain
+    // (a path, a hidden name, a control character as a caller types it) are
+    // refused in the box, and nothing is written.
+    for (const string& name : {string("notes.txt"), string("link"), string("sub"), string("../escape.txt"),
+                               string(".hidden"), string("a/b"), string("bad\x01name")}) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));
-        EXPECT_EQ(readFile(saves.file(name)), expectedSavedFile(a)) << name;
+        const string shown = name == "bad\x01name" ? "bad" : name;
+        EXPECT_TRUE(refusedInBox(door_->output(), shown)) << name;
         leave();
     }
+    EXPECT_EQ(readFile(saves.file("notes.txt")), "another caller's");
     struct stat st;
     ASSERT_EQ(::lstat(saves.file("link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));  // the link replaced, not followed
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link kept, not replaced nor followed
     EXPECT_EQ(readFile(elsewhere.file("target")), "keep");
-    // Names that are not plain are refused in the box, and nothing is written.
-    for (const string& name : {string("../escape.txt"), string(".hidden"), string("a/b")}) {
-        startSave(name, {}, {"--save-dir", saves.path()});
-        ASSERT_TRUE(door_->send("\r"));
-        EXPECT_TRUE(screenHolds(door_->output(), "cannot open " + name)) << name;
-        leave();
-    }
+    ::rmdir(saves.file("sub").c_str());
     vector<string> names = saves.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (vector<string>{"link", "notes.txt"}));

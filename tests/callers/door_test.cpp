@@ -112,11 +112,12 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     EXPECT_EQ(s.output().substr(0, telnet::greeting().size()), string(telnet::greeting()));
     EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(introArtScreen));
     EXPECT_EQ(s.standardOutput(), "");
-    // The caller agrees, offers its window size and asks for a terminal type: both refused.
+    // The caller agrees, offers its window size (asked for: no answer) and
+    // asks the reader for a terminal type (it names none).
     size_t mark = s.mark();
     ASSERT_TRUE(
         s.send(string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18", 18)));
-    EXPECT_EQ(s.since(mark), "\xff\xfe\x1f\xff\xfc\x18");
+    EXPECT_EQ(s.since(mark), "\xff\xfc\x18");
     const ArticlePlace place = firstArticle();
     ASSERT_TRUE(s.send("x"));
     ASSERT_TRUE(s.send("x"));
@@ -135,6 +136,21 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     ASSERT_TRUE(s.send("\x1b"));  // the save abandoned: back to the menu
     EXPECT_FALSE(s.send("i"));
     EXPECT_EQ(s.exitStatus(), 0);
+}
+
+// A subnegotiation that runs on and on (a megabyte of letters that would be
+// keys) gives the reader no key: the intro Screen stays until its IAC SE and
+// a key after it.
+TEST(Door, AnEndlessSubnegotiationIsNeverKeys) {
+    DoorSession s({{"--door", "--telnet"}});
+    ASSERT_TRUE(s.started());
+    const size_t mark = s.mark();
+    string endless = "\xff\xfa\x18";
+    for (int i = 0; i < 1024; ++i) endless += string(511, 'a') + "\r";
+    ASSERT_TRUE(s.send(endless));
+    EXPECT_EQ(s.since(mark), "");
+    ASSERT_TRUE(s.send("\xff\xf0x"));
+    EXPECT_EQ(s.since(mark), screenOnStream(mastheadScreen));
 }
 
 TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
@@ -160,6 +176,44 @@ TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") +
                               ": line 9: the time left is not a number of minutes\n");
+}
+
+// Comm type 2 promises a telnet socket: a handle that is none is refused
+// rather than the door run on standard input and output.
+TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
+    ScratchDir dir;
+    writeFile(dir.file("plain.txt"), "not a socket");
+    // Descriptors the program inherits: a regular file, and a number free
+    // above it; with the connection at 3, standard input is /dev/null.
+    const int opened = ::open(dir.file("plain.txt").c_str(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int file = ::fcntl(opened, F_DUPFD, 20);  // not close-on-exec
+    ::close(opened);
+    ASSERT_GE(file, 20);
+    int unused = file + 1;
+    while (::fcntl(unused, F_GETFD) != -1) ++unused;
+    const string fileFd = std::to_string(file), unusedFd = std::to_string(unused);
+    const struct {
+        string handle;
+        string why;
+    } cases[] = {
+        {fileFd, "the socket handle " + fileFd + " is not a socket"},
+        {unusedFd, "the socket handle " + unusedFd + " is not open"},
+        {"-1", "the socket handle -1 is not open"},
+        {"0", "the socket handle 0 is not a socket"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.file("door32.sys"), door32("2", c.handle, "30", "1"));
+        DoorSetup setup{{"--door", "--dropfile", dir.file("door32.sys")}};
+        setup.connectionFd = 3;
+        DoorSession s(setup);
+        ASSERT_TRUE(s.waitForExit()) << c.handle;
+        EXPECT_EQ(s.exitStatus(), 2) << c.handle;
+        EXPECT_EQ(s.output(), "") << c.handle;
+        EXPECT_EQ(s.standardOutput(), "") << c.handle;
+        EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") + ": line 2: " + c.why + "\n");
+    }
+    ::close(file);
 }
 
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {

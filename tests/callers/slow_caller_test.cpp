@@ -140,8 +140,8 @@ TEST(SlowCaller, AKeyHalfwayThroughTheIdleLimitStartsItAgain) {
     const auto start = Clock::now();
     ASSERT_TRUE(s.started());
     while (Clock::now() < start + IDLE_TIME / 2) ::poll(nullptr, 0, 20);
-    ASSERT_TRUE(s.send("x"));  // a key PageOne does nothing with
     const auto keyAt = Clock::now();
+    ASSERT_TRUE(s.send("x"));  // a key PageOne does nothing with
     // The first limit passes; the door goes on until the second.
     while (Clock::now() < start + IDLE_TIME + IDLE_TIME / 4) ::poll(nullptr, 0, 20);
     EXPECT_TRUE(s.running() && ::waitpid(s.pid(), nullptr, WNOHANG) == 0);

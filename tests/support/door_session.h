@@ -108,8 +108,16 @@ public:
     // program blocks on its next key read or ends. True while it runs.
     bool send(const std::string& bytes, int timeoutMs = 20000) {
         const long before = voluntarySwitches(pid_);
+        const size_t shown = output_.size();
         sendOnly(bytes);
-        return waitForKeyRead(before, timeoutMs);
+        if (!waitForKeyRead(before, timeoutMs)) return false;
+        // A lone ESC last is a key only once its wait for the rest of a
+        // sequence is over: the read that counts is the one after that wait.
+        // It has acted once it has written something; until then it waits.
+        if (bytes.empty() || bytes.back() != '\x1b') return true;
+        const long waiting = voluntarySwitches(pid_);
+        drain();
+        return output_.size() != shown || waitForKeyRead(waiting, timeoutMs);
     }
     // Waits for a key read after the given count of voluntary switches
     // (voluntarySwitches(pid()) before an action not made through send).
