@@ -112,7 +112,7 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
     auto sink = std::make_unique<CallerSink>(setup);
     CallerSink& line = *sink;
     ConsoleParts parts;
-    parts.output = makeStreamOutput(line);
+    parts.output = makeStreamOutput(line, STREAM_CHUNK, StreamFarEnd::caller);
     parts.keys = std::make_unique<DoorKeys>(line, setup);
     parts.sink = std::move(sink);
     parts.ownsProcess = true;

@@ -16,21 +16,25 @@ char streamGlyph(uint8_t ch) {
 
 class StreamOutput : public ScreenOutput {
 public:
-    StreamOutput(Sink& sink, size_t chunk) : sink_(sink), chunk_(chunk) {
+    StreamOutput(Sink& sink, size_t chunk, StreamFarEnd farEnd) : sink_(sink), chunk_(chunk), farEnd_(farEnd) {
         for (std::string* s : {&pending_, &writing_, &windowBytes_}) s->reserve(OUTPUT_BUFFER_RESERVE);
     }
 
-    // The text between line feeds, and CR LF for each.
+    // The text between line feeds, and CR LF for each; for a caller, the
+    // cursor home after each clear.
     void streamWritten(const char* text, size_t count) override {
         size_t start = 0;
         for (size_t i = 0; i < count; ++i) {
-            if (text[i] != '\n') continue;
-            emit(text + start, i - start);
-            emit("\r\n", 2);
+            const bool clear = farEnd_ == StreamFarEnd::caller && endsClear(text, i);
+            if (text[i] != '\n' && !clear) continue;
+            emit(text + start, i + (clear ? 1 : 0) - start);
+            emit(clear ? "\x1b[H" : "\r\n", clear ? 3 : 2);
             start = i + 1;
         }
         emit(text + start, count - start);
     }
+
+    void forget() override { repaint_ = farEnd_ == StreamFarEnd::caller; }
 
     bool followsWindows() const override { return true; }
 
@@ -41,9 +45,33 @@ public:
         emit(windowBytes_.data(), windowBytes_.size());
     }
 
-    Delivered flush(const ScreenModel&) override { return writeOut(); }
+    Delivered flush(const ScreenModel& model) override {
+        if (repaint_) repaintInto(model);
+        return writeOut();
+    }
 
 private:
+    // ESC [ 2 J ends at text[i].
+    static bool endsClear(const char* text, size_t i) {
+        return i >= 3 && text[i] == 'J' && text[i - 1] == '2' && text[i - 2] == '[' && text[i - 3] == '\x1b';
+    }
+
+    // The far screen is not known: what waits is replaced by the whole model
+    // drawn on a cleared screen, unless it clears the screen itself.
+    void repaintInto(const ScreenModel& model) {
+        repaint_ = false;
+        if (pending_.find("\x1b[2J") != std::string::npos) return;
+        // A cleared PC screen: blanks in light grey on black, the cursor home.
+        static const Frame blank = ScreenModel().frame();
+        windowChangeBytes(windowBytes_, blank, model.frame(), model.streamAttr());
+        pending_ = "\x1b[0m\x1b[2J\x1b[H";
+        {
+            Out out(pending_);
+            appendStreamSgr(out, model.streamAttr());  // the colours windowChangeBytes starts from
+        }
+        pending_ += windowBytes_;
+    }
+
     void emit(const char* bytes, size_t count) {
         pending_.append(bytes, count);
         if (pending_.size() >= chunk_) failed_ = writeOut();
@@ -62,6 +90,8 @@ private:
 
     Sink& sink_;
     size_t chunk_;
+    StreamFarEnd farEnd_;
+    bool repaint_ = false;
     Delivered failed_ = Delivered::all;
 
     // Kept from one flush to the next, so that reading needs no free store
@@ -102,6 +132,6 @@ void windowChangeBytes(std::string& target, const Frame& before, const Frame& af
     if (row != after.cursorRow || col != after.cursorCol) appendMove(out, after.cursorRow, after.cursorCol);
 }
 
-std::unique_ptr<ScreenOutput> makeStreamOutput(Sink& sink, size_t chunk) {
-    return std::make_unique<StreamOutput>(sink, chunk);
+std::unique_ptr<ScreenOutput> makeStreamOutput(Sink& sink, size_t chunk, StreamFarEnd farEnd) {
+    return std::make_unique<StreamOutput>(sink, chunk, farEnd);
 }

@@ -20,6 +20,15 @@ void windowChangeBytes(std::string& out, const Frame& before, const Frame& after
 // Stream output is written out at the latest when this much is pending.
 constexpr size_t STREAM_CHUNK = 1 << 16;
 
+// Who is at the far end: a PC console that takes the stream byte for byte
+// (stdout, memory), or a caller's terminal, which may be any kind: the cursor
+// is sent home after every clear (a VT terminal does not home on ED 2 as the
+// PC does), and once something else has written over the caller's screen (a
+// file transfer that failed) the screen is drawn afresh from the model
+// unless a clear comes first.
+enum class StreamFarEnd { pc, caller };
+
 // chunk: how much may wait for the next flush (1: every piece goes at once,
 // as for memory, where writing costs nothing).
-std::unique_ptr<ScreenOutput> makeStreamOutput(Sink& sink, size_t chunk = STREAM_CHUNK);
+std::unique_ptr<ScreenOutput> makeStreamOutput(Sink& sink, size_t chunk = STREAM_CHUNK,
+                                               StreamFarEnd farEnd = StreamFarEnd::pc);

@@ -88,7 +88,7 @@ protected:
     void leave() {
         const size_t mark = door_->mark();
         ASSERT_TRUE(door_->send("\x1b"));
-        ASSERT_EQ(door_->since(mark), screenOnStream(firstArticle().section->menu))
+        ASSERT_EQ(door_->since(mark), screenOnCallerStream(firstArticle().section->menu))
             << ::testing::PrintToString(door_->since(mark).substr(0, 300));
         EXPECT_FALSE(door_->send("i"));
         EXPECT_EQ(door_->exitStatus(), 0);
@@ -120,7 +120,7 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     ASSERT_TRUE(door_->waitForOutput(ZRQINIT));
     ASSERT_TRUE(receive(caller_.path()));
     // The relay's own waits look like a key wait: the page comes first.
-    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + onStream(navPromptText);
+    const string page0 = "\x1b[0m" + screenOnCallerStream(a.pages[0]) + onCallerStream(navPromptText);
     ASSERT_TRUE(door_->waitForOutput(page0, 20000, mark));
     ASSERT_TRUE(door_->waitForKeyReadAfter(before));
     EXPECT_EQ(caller_.names(), vector<string>{"passwd"});
@@ -143,7 +143,7 @@ TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     const size_t mark = door_->mark();
     ASSERT_TRUE(door_->send("k"));  // the box goes; page 0, drawn afresh
     const Article& a = *firstArticle().article;
-    EXPECT_EQ(door_->since(mark), screenOnStream(a.pages[0]) + onStream(navPromptText));
+    EXPECT_EQ(door_->since(mark), screenOnCallerStream(a.pages[0]) + onCallerStream(navPromptText));
     EXPECT_EQ(board_.names(), vector<string>{});
     EXPECT_EQ(tmp_.names(), vector<string>{});
     leave();
@@ -178,11 +178,12 @@ TEST_F(DoorSave, ACallerWhoseTerminalNeverAnswersIsToldAndReadingGoesOn) {
     // No rz here: the reader gives up on the silent terminal by itself.
     ASSERT_TRUE(door_->waitForKeyReadAfter(before, 30000));
     EXPECT_TRUE(screenHolds(door_->output(), "could not send notes.txt"));
+    EXPECT_FALSE(screenHolds(door_->output(), "B0000"));  // nothing of what sz wrote stays
     EXPECT_TRUE(noSenderLeft());
     EXPECT_EQ(tmp_.names(), vector<string>{});
     const size_t mark = door_->mark();
     ASSERT_TRUE(door_->send("k"));
-    EXPECT_EQ(door_->since(mark), screenOnStream(firstArticle().article->pages[0]) + onStream(navPromptText));
+    EXPECT_EQ(door_->since(mark), screenOnCallerStream(firstArticle().article->pages[0]) + onCallerStream(navPromptText));
     leave();
 }
 

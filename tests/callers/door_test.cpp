@@ -21,7 +21,7 @@ using std::string;
 using std::vector;
 
 string pageOut(const Article& a, int p) {
-    return screenOnStream(a.pages[p]) + onStream(navPromptText);
+    return screenOnCallerStream(a.pages[p]) + onCallerStream(navPromptText);
 }
 
 // What a screen model shows after the bytes, row by row (1-based).
@@ -73,15 +73,15 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
     ASSERT_GE(a.pageCount, 3);
     DoorSession s({{"--door"}});
     ASSERT_TRUE(s.started());
-    string want = screenOnStream(introArtScreen);
+    string want = screenOnCallerStream(introArtScreen);
     const struct {
         string keys;
         string writes;
     } steps[] = {
-        {"x", screenOnStream(mastheadScreen)},
-        {"x", screenOnStream(pageOneScreen)},
-        {string(1, place.key), screenOnStream(place.section->menu)},
-        {string(1, place.letter), "\x1b[2J" + pageOut(a, 0)},
+        {"x", screenOnCallerStream(mastheadScreen)},
+        {"x", screenOnCallerStream(pageOneScreen)},
+        {string(1, place.key), screenOnCallerStream(place.section->menu)},
+        {string(1, place.letter), "\x1b[2J\x1b[H" + pageOut(a, 0)},
         {"\x1b[U", pageOut(a, 1)},                      // PgDn, ANSI-BBS
         {"\x1b[V", pageOut(a, 0)},                      // PgUp, ANSI-BBS
         {"\x1b[K", pageOut(a, a.pageCount - 1)},        // End, ANSI-BBS
@@ -90,7 +90,7 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
         {string("\0\x49", 2), pageOut(a, 0)},           // PgUp, DOORWAY
         {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},            // terminal replies are no keys
         {"\x1b[99~", ""},                               // nor is a sequence nobody knows
-        {"\x1b", screenOnStream(place.section->menu)},  // a lone ESC, after its wait
+        {"\x1b", screenOnCallerStream(place.section->menu)},  // a lone ESC, after its wait
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(s.send(step.keys));
@@ -110,7 +110,7 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     DoorSession s(setup);
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.output().substr(0, telnet::greeting().size()), string(telnet::greeting()));
-    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(introArtScreen));
+    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnCallerStream(introArtScreen));
     EXPECT_EQ(s.standardOutput(), "");
     // The caller agrees, offers its window size (asked for: no answer) and
     // asks the reader for a terminal type (it names none).
@@ -150,7 +150,7 @@ TEST(Door, AnEndlessSubnegotiationIsNeverKeys) {
     ASSERT_TRUE(s.send(endless));
     EXPECT_EQ(s.since(mark), "");
     ASSERT_TRUE(s.send("\xff\xf0x"));
-    EXPECT_EQ(s.since(mark), screenOnStream(mastheadScreen));
+    EXPECT_EQ(s.since(mark), screenOnCallerStream(mastheadScreen));
 }
 
 TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
@@ -159,7 +159,7 @@ TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
     DoorSession s({{"--door", "--dropfile", dir.file("door32.sys")}});
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.exitStatus(), 0);
-    EXPECT_EQ(s.output(), onStream(doorNeedsAnsiText));
+    EXPECT_EQ(s.output(), onCallerStream(doorNeedsAnsiText));
 }
 
 TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
