@@ -7,12 +7,17 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/caller_limits.h"
+#include "console/capabilities.h"
 #include "console/console_parts.h"
 #include "console/descriptor_sink.h"
 #include "console/key_decoder.h"
 #include "console/key_reader.h"
+#include "console/painted_output.h"
+#include "console/terminal_type.h"
 #include "console/stream_output.h"
 #include "console/telnet_codec.h"
 #include "console/terminal.h"
@@ -37,6 +42,7 @@ public:
     }
 
     CallerLimits limits;
+    telnet::WindowSize window;  // the size the client last told (telnet's NAWS), {0, 0} before
 
 private:
     DescriptorSink out_;
@@ -53,6 +59,24 @@ public:
           telnet_(setup.telnet) {
         data_.reserve(4096);
         reply_.reserve(256);
+    }
+
+    // Waits, until deadlineMs at the latest, for a telnet client to say what
+    // terminal it is (a raw socket never does); the keys typed meanwhile are kept.
+    void awaitTerminalType(long deadlineMs) {
+        while (telnet_ && !codec_.terminalTypesSettled()) {
+            const long left = deadlineMs - terminal::clockMs();
+            if (left <= 0 || !takeInput(static_cast<int>(left))) return;
+        }
+    }
+    const telnet::Codec& codec() const { return codec_; }
+
+    // From now on keys are decoded as a terminal of these abilities sends them.
+    void decodeAs(const TerminalCaps& caps) {
+        std::vector<KeySequence> rows;
+        for (const KeyRow& k : caps.keys) rows.push_back({k.bytes, extendedKey(k.scan)});
+        retranslate(KeyDecoder(rows, HighBytes::utf8, KeyLine::caller));
+        painted_ = true;
     }
 
     RelayResult lendLine(const char* const* argv) override {
@@ -91,19 +115,47 @@ private:
         }
         data_.clear();
         reply_.clear();
-        codec_.receive(bytes, count, data_, reply_);
+        const telnet::Heard heard = codec_.receive(bytes, count, data_, reply_);
         if (!reply_.empty()) sink_.writeRaw(reply_.data(), reply_.size());
         translate(data_.data(), data_.size());
+        if (heard.window) {
+            sink_.window = codec_.windowSize();
+            resized_ = painted_;
+        }
     }
+
+    // A painted client that told a new size is painted afresh for it.
+    bool farEndResized() override { return std::exchange(resized_, false); }
 
     // The longest one poll waits (a caller may have weeks left; the wait is simply taken again).
     static constexpr long INT_WAIT_MAX = 1L << 30;
 
     CallerSink& sink_;
     bool telnet_;
+    bool painted_ = false, resized_ = false;
     telnet::Codec codec_;
     std::string data_, reply_;
 };
+
+// How long a telnet client has to name its terminal before the stream is
+// chosen for it (clients answer at once; a raw socket never does).
+constexpr long TERMINAL_TYPE_WAIT_MS = 2000;
+
+// The name of the terminal to paint for, or "" for the stream.
+std::string_view paintedTerminal(const telnet::Codec& codec) {
+    if (callerScreen(codec) != CallerScreen::painter) return {};
+    for (int i = 0; i < codec.terminalTypeCount(); ++i)
+        if (terminalFamily(codec.terminalType(i)) == TerminalFamily::terminfo) return codec.terminalType(i);
+    return {};
+}
+
+// What a caller's terminal of that name can do, from this machine's terminfo:
+// a VT terminal is taken for the 7-bit one it names, anything else for UTF-8.
+TerminalCaps callerCaps(std::string_view name) {
+    const std::string term(name);
+    const bool sevenBit = term.rfind("vt", 0) == 0;
+    return detectCapabilities(term.c_str(), nullptr, sevenBit ? "ANSI_X3.4-1968" : "UTF-8");
+}
 
 }  // namespace
 
@@ -111,19 +163,32 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
     terminal::openStandardFiles();
     auto sink = std::make_unique<CallerSink>(setup);
     CallerSink& line = *sink;
-    ConsoleParts parts;
-    parts.output = makeStreamOutput(line, STREAM_CHUNK, StreamFarEnd::caller);
-    parts.keys = std::make_unique<DoorKeys>(line, setup);
-    parts.sink = std::move(sink);
-    parts.ownsProcess = true;
-    installConsole(std::move(parts));
+    auto keys = std::make_unique<DoorKeys>(line, setup);
     // A board that gives the door a pseudo-terminal: raw, so keys come as
     // typed. The signals in any case: every way out gives everything back,
     // and a dropped connection shows as a failed write.
     const bool inTty = isatty(STDIN_FILENO) == 1;
     terminal::take(inTty, false);
+    ConsoleParts parts;
     if (setup.telnet) {
         const std::string_view hello = telnet::greeting();
         line.writeRaw(hello.data(), hello.size());
+        keys->awaitTerminalType(terminal::clockMs() + TERMINAL_TYPE_WAIT_MS);
+        const std::string_view name = paintedTerminal(keys->codec());
+        if (!name.empty()) {
+            const TerminalCaps caps = callerCaps(name);
+            keys->decodeAs(caps);
+            parts.output = makePaintedOutput(line, caps, [&line](int& rows, int& cols) {
+                if (line.window.rows == 0) return false;
+                rows = line.window.rows;
+                cols = line.window.columns;
+                return true;
+            });
+        }
     }
+    if (!parts.output) parts.output = makeStreamOutput(line, STREAM_CHUNK, StreamFarEnd::caller);
+    parts.keys = std::move(keys);
+    parts.sink = std::move(sink);
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
 }

@@ -65,6 +65,7 @@ public:
                 terminal::waitForInput(escWait && (limit < 0 || limit > escWaitMs_) ? escWaitMs_ : limit);
             if (w == terminal::Wait::input) {
                 readMore();
+                if (farEndResized()) return {KeyEvent::resized};
             } else if (w == terminal::Wait::ended) {
                 inputEnded_ = true;
                 return {KeyEvent::hungUp};
@@ -105,6 +106,8 @@ protected:
     // what it ran into when it ran out with no key (KeyEvent::key: nothing,
     // the wait goes on); a key has been taken.
     virtual int waitLimitMs() { return -1; }
+    // The bytes just read said the far end's window changed (telnet's NAWS).
+    virtual bool farEndResized() { return false; }
     virtual KeyEvent limitReached() { return KeyEvent::key; }
     virtual void keyTaken() {}
     // The terminal session reported a resize or a stop (terminal::takeEvents):
@@ -115,12 +118,23 @@ protected:
 
     void translate(const char* bytes, size_t count) { translate_.feed(bytes, count, keys_.bytes); }
     // Keys typed so far dropped, half a sequence too.
+    // Keys decoded from now on by another translator (a caller's client named its terminal).
+    void retranslate(Translate fresh) { translate_ = std::move(fresh); }
     void forget() {
         keys_.clear();
         std::string dropped;
         translate_.timeout(dropped);
     }
     void inputEnded() { inputEnded_ = true; }
+    // One wait of at most ms for bytes, and what came handed to received();
+    // false when nothing came or the input ended.
+    bool takeInput(int ms) {
+        const terminal::Wait w = terminal::waitForInput(ms);
+        if (w == terminal::Wait::ended) inputEnded_ = true;
+        if (w != terminal::Wait::input) return false;
+        readMore();
+        return !inputEnded_;
+    }
 
 private:
     void readMore() {

@@ -80,7 +80,7 @@ void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
 
 void openMemoryConsole(std::vector<std::string> keyBursts, const PaintOptions& painted) {
     openWith(std::move(keyBursts),
-             [&](Sink& sink) { return makePaintedOutput(sink, painted, TerminalSize::fixed80x25); });
+             [&](Sink& sink) { return makePaintedOutput(sink, painted); });
 }
 
 const ScreenModel& consoleModel() {

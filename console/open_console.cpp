@@ -30,7 +30,7 @@ void openConsole() {
     const TerminalCaps caps = outTty || inTty ? detectTerminal() : TerminalCaps{};
     ConsoleParts parts;
     parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
-    parts.output = outTty ? makePaintedOutput(*parts.sink, caps, TerminalSize::asked) : makeStreamOutput(*parts.sink);
+    parts.output = outTty ? makePaintedOutput(*parts.sink, caps, stdoutTerminalSize()) : makeStreamOutput(*parts.sink);
     parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();
     parts.ownsProcess = true;
     installConsole(std::move(parts));

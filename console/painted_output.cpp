@@ -32,12 +32,12 @@ namespace {
 class PaintedOutput : public ScreenOutput {
 public:
     PaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size)
-        : sink_(sink), options_(options), size_(size) {
-        if (size_ == TerminalSize::fixed80x25) options_.wholeTerminal = true;
+        : sink_(sink), options_(options), size_(std::move(size)) {
+        if (!size_) options_.wholeTerminal = true;
         bytes_.reserve(OUTPUT_BUFFER_RESERVE);
     }
     PaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size)
-        : PaintedOutput(sink, PaintOptions{}, size) {
+        : PaintedOutput(sink, PaintOptions{}, std::move(size)) {
         const bool whole = options_.wholeTerminal;
         options_ = paintOptionsFor(caps, glyphs_);
         options_.wholeTerminal = whole;
@@ -46,7 +46,7 @@ public:
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
     Delivered flush(const ScreenModel& model) override {
-        if (size_ == TerminalSize::asked && !fitsCanvas()) return showNotice();
+        if (size_ && !fitsCanvas()) return showNotice();
         noticeShown_ = false;
         state_.paint(bytes_, model, options_);
         return bytes_.empty() ? Delivered::all : sink_.write(bytes_.data(), bytes_.size());
@@ -60,11 +60,11 @@ public:
     }
 
 private:
-    // Whether the terminal on stdout holds the canvas; the whole of it when it is exactly 80x25.
+    // Whether the far terminal holds the canvas; the whole of it when it is exactly 80x25.
     bool fitsCanvas() {
         rows_ = SCREEN_ROWS;
         cols_ = SCREEN_COLS;
-        const bool known = terminal::windowSize(rows_, cols_);
+        const bool known = size_(rows_, cols_);
         options_.wholeTerminal = known && rows_ == SCREEN_ROWS && cols_ == SCREEN_COLS;
         return !known || (rows_ >= SCREEN_ROWS && cols_ >= SCREEN_COLS);
     }
@@ -95,10 +95,14 @@ private:
 
 }  // namespace
 
+TerminalSize stdoutTerminalSize() {
+    return [](int& rows, int& cols) { return terminal::windowSize(rows, cols); };
+}
+
 std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size) {
-    return std::make_unique<PaintedOutput>(sink, caps, size);
+    return std::make_unique<PaintedOutput>(sink, caps, std::move(size));
 }
 
 std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size) {
-    return std::make_unique<PaintedOutput>(sink, options, size);
+    return std::make_unique<PaintedOutput>(sink, options, std::move(size));
 }

@@ -2,6 +2,7 @@
 // the far terminal to the model's frame, written to a sink.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,11 +30,14 @@ private:
     int bellsSent_ = 0;
 };
 
-// How big the far terminal is: asked of the terminal on stdout at each paint
-// (a notice stands in for the canvas while it is smaller than 80x25), or
-// exactly 80x25 always (a browser's canvas, memory).
-enum class TerminalSize { asked, fixed80x25 };
+// How big the far terminal is, asked at each paint (a notice stands in for
+// the canvas while it is smaller than 80x25); false when it cannot be told.
+// Empty: exactly 80x25 always (a browser's canvas, memory).
+using TerminalSize = std::function<bool(int& rows, int& cols)>;
+
+// The terminal on stdout, by its window size.
+TerminalSize stdoutTerminalSize();
 
 // Painted with the options for caps (glyphs filled for them) or the options given.
 std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size);
-std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size);
+std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size = {});

@@ -31,7 +31,7 @@ void openWebConsole() {
     terminal::openStandardFiles();
     ConsoleParts parts;
     parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, &serverLimits());
-    parts.output = makePaintedOutput(*parts.sink, webPaint(), TerminalSize::fixed80x25);
+    parts.output = makePaintedOutput(*parts.sink, webPaint());
     parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
     parts.ownsProcess = true;
     installConsole(std::move(parts));

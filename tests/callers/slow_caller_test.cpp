@@ -63,6 +63,16 @@ void typeAndRead(pid_t pid, int caller, char key) {
 // must paint, never a byte read back. Returns the reader's exit status, or
 // -1 if it did not end within the time given.
 int typeWithoutReading(pid_t pid, int caller, Clock::duration within) {
+    // PageOne first (a telnet door waits a moment for the client to name its terminal).
+    string shown;
+    char buffer[4096];
+    while (shown.find('\x1b') == string::npos) {
+        pollfd p{caller, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) return -1;
+        const ssize_t n = ::recv(caller, buffer, sizeof buffer, 0);
+        if (n <= 0) return -1;
+        shown.append(buffer, static_cast<size_t>(n));
+    }
     typeAndRead(pid, caller, firstArticle().key);
     typeAndRead(pid, caller, firstArticle().letter);
     const auto deadline = Clock::now() + within;

@@ -102,7 +102,9 @@ public:
     DoorSession& operator=(const DoorSession&) = delete;
 
     // Waits for the first key read (or the end); true while it runs.
-    bool started() { return waitForKeyRead(-1); }
+    // Its first key wait, once its first screen is out (a telnet door first
+    // waits a moment for the client to name its terminal: that is no key wait).
+    bool started() { return waitForOutput("\x1b") && waitForKeyRead(-1); }
 
     // Sends bytes as the caller's terminal would, then waits until the
     // program blocks on its next key read or ends. True while it runs.
