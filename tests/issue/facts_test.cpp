@@ -30,7 +30,7 @@ struct Line {
 struct Facts {
     std::map<std::string, Line> lines;  // by "(317) 555-0142"
     std::vector<std::string> banned;    // words and phrases, lower case
-    int boardRows = 0, boards = 0;      // the Boards table: lines, and boards (a "line 2" row is no new board)
+    int boardRows = 0, boards = 0;      // Boards rows; boards, not counting "line 2" rows
     std::string boardList;              // the magazine's "Board list" fact as written
 };
 
@@ -261,7 +261,8 @@ TEST(Facts, NoPageUsesAWordTheMagazineDoesNot) {
 TEST(Facts, TheBoardListIsAsLongAsTheTable) {
     const Facts& f = facts();
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(f.boardList, m, std::regex(R"((\d+) boards on (\d+) lines)"))) << f.boardList;
+    ASSERT_TRUE(std::regex_search(f.boardList, m, std::regex(R"((\d+) boards on (\d+) lines)")))
+        << f.boardList;
     EXPECT_EQ(std::stoi(m[1]), f.boards);
     EXPECT_EQ(std::stoi(m[2]), f.boardRows);
     static const std::regex counted(R"((\d+) boards on (this month's|our|the) (board |distribution )?list)");
