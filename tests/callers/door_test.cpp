@@ -3,6 +3,9 @@
 // caller's time and idleness, and hang-ups.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -259,6 +262,52 @@ TEST(Door, AHangUpMidPageEndsTheReaderAtOnce) {
     s.hangUp();
     ASSERT_TRUE(s.waitForExit(1000));
     EXPECT_EQ(s.exitStatus(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits ms as the network between two packets would; what is measured is
+// the reader's answer to the gap, not the test's timing.
+void gap(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 10);
+}
+
+TEST(Door, KeysSplitByTheNetworkAreEachOneKey) {
+    const ArticlePlace place = firstArticle();
+    const Article& a = *place.article;
+    DoorSession s({{"--door"}});
+    ASSERT_TRUE(s.started());
+    for (const char* k : {"x", "x"}) ASSERT_TRUE(s.send(k));
+    ASSERT_TRUE(s.send(string(1, place.key)));
+    ASSERT_TRUE(s.send(string(1, place.letter)));
+    const struct {
+        const char* what;
+        string first, rest;
+        int ms;
+    } cases[] = {
+        {"ESC, then [6~ 150 ms later", "\x1b", "[6~", 150},
+        {"ESC [, then 6~ a second later", "\x1b[", "6~", 1000},
+        {"ESC [, then the U of ANSI-BBS's PgDn a second later", "\x1b[", "U", 1000},
+        {"a DOORWAY zero, then its scan code a second later", string(1, '\0'), "\x51", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t mark = s.mark();
+        s.sendOnly(c.first);
+        gap(c.ms);
+        ASSERT_TRUE(s.send(c.rest));
+        EXPECT_EQ(s.since(mark), pageOut(a, 1));
+        ASSERT_TRUE(s.send("b"));  // the first page again
+    }
+    // A lone ESC still leaves, within a second.
+    const auto before = std::chrono::steady_clock::now();
+    const size_t mark = s.mark();
+    ASSERT_TRUE(s.send("\x1b"));
+    EXPECT_EQ(s.since(mark), screenOnCallerStream(place.section->menu));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 }
 
 }  // namespace
