@@ -6,7 +6,9 @@
 // model is painted onto it; otherwise stdout receives the screen stream itself.
 // stdin a terminal: raw mode and the key decoder; otherwise its bytes are
 // already key bytes in DOS form. Called once, before anything is written.
-void openConsole();
+// ownPalette: the terminal's own sixteen colours, as it has them set, rather
+// than the PC's.
+void openConsole(bool ownPalette = false);
 
 // A browser's terminal on two pipes instead (quillwire --web): the painted
 // screen on a fixed 80x25 canvas, keys decoded from its sequences.

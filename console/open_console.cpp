@@ -48,12 +48,12 @@ void installProcessConsole(ConsoleParts parts) {
     }
 }
 
-void openConsole() {
+void openConsole(bool ownPalette) {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
-    const TerminalCaps caps = outTty || inTty ? detectTerminal() : TerminalCaps{};
+    const TerminalCaps caps = outTty || inTty ? detectTerminal(ownPalette ? Palette::terminals : Palette::pc) : TerminalCaps{};
     ConsoleParts parts;
     parts.output = outTty ? makeTerminalPainter(caps) : makeStdoutStream();
     parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();

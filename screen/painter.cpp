@@ -10,6 +10,7 @@
 PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
     PaintOptions options;
     options.style = caps.colors;
+    options.sixteen = caps.sixteen;
     options.backColorErase = caps.backColorErase;
     options.repeat = caps.repeat;
     buildGlyphTable(caps, glyphs);
@@ -90,7 +91,7 @@ void putRepeated(Pen& p, uint8_t ch, int count) {
 
 void setColors(Pen& p, uint8_t attr) {
     if (attr == p.attr) return;
-    appendSgr(p.out, p.attr, attr, p.options.style);
+    appendSgr(p.out, p.attr, attr, p.options.style, p.options.sixteen);
     p.attr = attr;
 }
 

@@ -12,6 +12,7 @@
 // What the painter may use of the terminal it paints.
 struct PaintOptions {
     ColorStyle style = ColorStyle::basic16;
+    SixteenColors sixteen = 0;  // the colours sent as the terminal's own sixteen whatever the style
     // The terminal is exactly 80x25, so erasing all of it, or a row to its
     // end, in the canvas's colours leaves nothing outside the canvas coloured.
     bool wholeTerminal = false;

@@ -25,6 +25,6 @@ int main(int argc, char** argv) {
     else if (settings.door)
         openDoor(settings);
     else
-        openConsole();
+        openConsole(settings.terminalPalette);
     startReader();
 }

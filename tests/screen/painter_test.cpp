@@ -16,7 +16,7 @@ namespace {
 
 // Every cell of the frame on the emulator, and its cursor, shown; nothing scrolled.
 void expectShows(const VtScreen& vt, const Frame& f, ColorStyle style, const std::string& what) {
-    EXPECT_EQ(frameMismatches(vt, f, style == ColorStyle::direct24), "") << what;
+    EXPECT_EQ(frameMismatches(vt, f, style), "") << what;
     EXPECT_EQ(vt.scrolledLines(), 0) << what;
 }
 
@@ -61,18 +61,33 @@ Frame withRuns(std::mt19937& rng, Frame f) {
     return f;
 }
 
-// Each style, with and without repeats.
-class PainterRoundTrip : public ::testing::TestWithParam<std::tuple<ColorStyle, bool>> {};
+// Each style, with and without repeats, and with the PC's palette set as the
+// terminal's sixteen colours and every colour sent as one of them.
+class PainterRoundTrip : public ::testing::TestWithParam<std::tuple<ColorStyle, bool, bool>> {
+protected:
+    PaintOptions options() const {
+        PaintOptions o;
+        o.style = std::get<0>(GetParam());
+        o.repeat = std::get<1>(GetParam());
+        o.sixteen = std::get<2>(GetParam()) ? ALL_SIXTEEN : 0;
+        return o;
+    }
+    // What the cells must show: with the palette set, its entries alone.
+    ColorStyle expected() const { return std::get<2>(GetParam()) ? ColorStyle::basic16 : std::get<0>(GetParam()); }
+    // A terminal as the take leaves it: the palette set where it is used.
+    void prepare(VtScreen& vt) const {
+        if (std::get<2>(GetParam())) vt.write(pcPaletteSequence(PaletteForm::osc4));
+    }
+};
 
 TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
-    PaintOptions options;
-    options.style = std::get<0>(GetParam());
-    options.repeat = std::get<1>(GetParam());
-    const ColorStyle style = options.style;
+    const PaintOptions options = this->options();
+    const ColorStyle style = this->expected();
     std::mt19937 rng(1994);
     std::string bytes;
     for (int trial = 0; trial < 40; ++trial) {
         VtScreen vt;
+        prepare(vt);
         Frame shown = withRuns(rng, randomFrame(rng, trial % 2));
         paintFrameInto(bytes, nullptr, shown, options);
         vt.write(bytes);
@@ -92,12 +107,11 @@ TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
 // A paint told which rows may differ (those that do, and some that do not)
 // shows the next frame.
 TEST_P(PainterRoundTrip, TheRowsNamedAsChanged) {
-    PaintOptions options;
-    options.style = std::get<0>(GetParam());
-    options.repeat = std::get<1>(GetParam());
+    PaintOptions options = this->options();
     options.wholeTerminal = true;
     std::mt19937 rng(25);
     VtScreen vt;
+    prepare(vt);
     Frame shown = randomFrame(rng, 1);
     std::string bytes;
     paintFrameInto(bytes, nullptr, shown, options);
@@ -113,15 +127,16 @@ TEST_P(PainterRoundTrip, TheRowsNamedAsChanged) {
         if (step % 7 == 0) next = randomFrame(rng, step % 2), rows = ALL_ROWS;
         paintFrameInto(bytes, &shown, next, options, rows);
         vt.write(bytes);
-        expectShows(vt, next, options.style, "step " + std::to_string(step));
+        expectShows(vt, next, expected(), "step " + std::to_string(step));
         shown = next;
         if (HasFailure()) return;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip,
-                         ::testing::Combine(::testing::Values(ColorStyle::basic16, ColorStyle::direct24),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(ColorStyle::basic16, ColorStyle::indexed256,
+                                                              ColorStyle::direct24),
+                                            ::testing::Bool(), ::testing::Bool()));
 
 TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     Frame f;
