@@ -13,6 +13,8 @@ PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
     options.sixteen = caps.sixteen;
     options.backColorErase = caps.backColorErase;
     options.repeat = caps.repeat;
+    // A PC's ANSI terminal may take the cursor on to the next row there.
+    options.rowKeptAtLastColumn = caps.glyphs != GlyphEncoding::cp437;
     buildGlyphTable(caps, glyphs);
     options.glyphs = &glyphs;
     if (caps.glyphs == GlyphEncoding::dec) {
@@ -60,12 +62,18 @@ bool erasable(const Cell& cell) {
     return cell.ch == ' ' && !(cell.attr & 0x80);
 }
 
+// Such a blank's foreground is never seen: it looks the same in any colours
+// with its background and no blink.
+inline bool looksSame(const Cell& cell, int attr) {
+    return cell.attr == attr || (erasable(cell) && attr >= 0 && (cell.attr & 0xF0) == (attr & 0xF0));
+}
+
 // The terminal as the painter leaves it, byte by byte: its cursor and colours.
 struct Pen {
     Out& out;
     const GlyphTable& glyphs;
     const PaintOptions& options;
-    int row = -1, col = -1;    // -1: not known, e.g. after the last column, where terminals differ
+    int row = -1, col = -1;    // -1: not known (the column after the last column, where terminals differ)
     int attr = -1;             // -1: not known
     bool lineDrawing = false;  // the DEC line-drawing set is on
 };
@@ -131,41 +139,68 @@ int repaintCost(const Pen& p, const Cell* row, int from, int to) {
     if (to - from > MAX_REPAINT_GAP) return -1;
     int bytes = 0;
     for (int k = from; k < to; ++k) {
-        if (row[k].attr != p.attr || p.glyphs.lineDrawing[row[k].ch] != p.lineDrawing) return -1;
+        if (!looksSame(row[k], p.attr) || p.glyphs.lineDrawing[row[k].ch] != p.lineDrawing) return -1;
         bytes += p.glyphs.length[row[k].ch];
     }
     return bytes;
 }
 
-// The cursor to (r, c) by the fewest bytes: along its row or from the start
-// of a row below (CNL), moving right (CUF) or painting a few cells again,
-// else absolutely. row holds next's cells of row r.
+// Bytes of moving down n rows to the start of a row: CR and LFs (never from
+// the last row, so never a scroll), or CNL.
+int downCost(int n) {
+    return n <= 2 ? 1 + n : countedCost(n);
+}
+
+void putDown(Pen& p, int n) {
+    if (n > 2) return putCounted(p, n, 'E');  // CNL: the start of a row below
+    p.out.put('\r');
+    for (int k = 0; k < n; ++k) p.out.put('\n');
+}
+
+// Bytes of going right along row from column `from` to c: painting the cells
+// in between again where that is short (again), else CUF.
+int rightCost(const Pen& p, const Cell* row, int from, int c, bool& again) {
+    again = false;
+    if (c == from) return 0;
+    const int repaint = repaintCost(p, row, from, c);
+    const int forward = countedCost(c - from);
+    again = repaint >= 0 && repaint <= forward;
+    return again ? repaint : forward;
+}
+
+// The cursor to (r, c) by the fewest bytes: along its row, from its row's
+// start (CR) or from the start of a row below (CR LF, CNL), then right (CUF,
+// or a few cells painted again); else absolutely. row holds next's cells of
+// row r.
 void moveTo(Pen& p, const Cell* row, int r, int c) {
     if (p.row == r && p.col == c) return;
-    const int absolute = absoluteMoveCost(r, c);
-    const bool along = p.row == r && p.col >= 0 && c > p.col;
-    const bool below = !along && p.row >= 0 && r > p.row;
-    if (along || below) {
-        const int from = along ? p.col : 0;
-        const int down = below ? countedCost(r - p.row) : 0;
-        const int repaint = c == from ? 0 : repaintCost(p, row, from, c);
-        const int forward = c == from ? 0 : countedCost(c - from);
-        const bool again = repaint >= 0 && repaint <= forward;
-        const int right = again ? repaint : forward;
-        if (along ? right <= absolute : down + right < absolute) {
-            if (below) putCounted(p, r - p.row, 'E');  // CNL: the start of a row below
-            if (again) {
-                for (int k = from; k < c; ++k)
-                    p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
-            } else {
-                putCounted(p, c - from, 'C');  // CUF
-            }
-            p.row = r;
-            p.col = c;
-            return;
+    enum class Way { absolute, along, back, below } way = Way::absolute;
+    int best = absoluteMoveCost(r, c), from = 0;
+    bool again = false;
+    auto consider = [&](Way w, int lead, int start) {
+        bool repaint = false;
+        const int cost = lead + rightCost(p, row, start, c, repaint);
+        if (cost < best || (cost == best && w == Way::along)) {
+            best = cost;
+            way = w;
+            from = start;
+            again = repaint;
+        }
+    };
+    if (p.row == r && p.col >= 0 && c > p.col) consider(Way::along, 0, p.col);
+    if (p.row == r && (p.col < 0 || c < p.col)) consider(Way::back, 1, 0);
+    if (p.row >= 0 && r > p.row) consider(Way::below, downCost(r - p.row), 0);
+    if (way == Way::absolute) {
+        moveAbsolute(p, r, c);
+    } else {
+        if (way == Way::back) p.out.put('\r');
+        if (way == Way::below) putDown(p, r - p.row);
+        if (again) {
+            for (int k = from; k < c; ++k) p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
+        } else if (c > from) {
+            putCounted(p, c - from, 'C');  // CUF
         }
     }
-    moveAbsolute(p, r, c);
     p.row = r;
     p.col = c;
 }
@@ -210,12 +245,20 @@ void skipGap(Pen& p, const Cell* cells, int from, int to) {
 // A row as 16-bit words (the byte in the low half, the attribute in the
 // high), with two words past its end that stop every scan: the first is in
 // other colours than the last cell, the second differs from the first, and
-// the shown row has the same two, so they count as unchanged.
+// the shown row has the same two, so they count as unchanged. An erasable
+// blank's word has foreground 0: blanks that differ only in the colour no
+// one sees are the same word, unchanged and one run.
 static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
 constexpr int ROW_WORDS = SCREEN_COLS + 2;
+constexpr uint16_t BLANK_WORD_MASK = 0x80FF, BLANK_WORD = ' ', BLANK_COLORS = 0x70FF;
+
+inline bool blankWord(uint16_t word) {
+    return (word & BLANK_WORD_MASK) == BLANK_WORD;
+}
 
 void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
     std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
+    for (int c = 0; c < SCREEN_COLS; ++c) words[c] &= blankWord(words[c]) ? BLANK_COLORS : 0xFFFF;
     words[SCREEN_COLS] = words[SCREEN_COLS - 1] ^ 0x8000;
     words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
 }
@@ -293,7 +336,9 @@ inline bool runStarts(const uint16_t* next, int c, const bool* repeatable, bool 
 template <bool Known, bool Dec>
 int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int runsCheckedTo) {
     // Locals only in the loop: every byte stored may alias anything else.
-    const unsigned attr = next[c] >> 8;
+    // The colours are the pen's, set for the first cell: a blank in another
+    // foreground looks the same in them.
+    const unsigned attr = static_cast<unsigned>(p.attr);
     const char(*const bytes)[4] = p.glyphs.bytes;
     const uint8_t* const length = p.glyphs.length;
     const bool* const repeatable = p.options.repeat ? p.glyphs.repeatable : nullptr;
@@ -309,14 +354,20 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
         std::memcpy(w, bytes[ch], 4);
         w += length[ch];
         const uint16_t word = next[++k];
-        if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
+        if (static_cast<unsigned>(word >> 8) != attr && !(blankWord(word) && ((word >> 8) & 0xF0) == (attr & 0xF0)))
+            break;  // also at the row's end
         if (Dec && lineDrawing[word & 0xFF] != set) break;
         if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
         if (runStarts(next, k, repeatable, erase, runsCheckedTo)) break;
     }
     p.out.commit(w);
     p.col = k;
-    if (k == SCREEN_COLS) p.row = p.col = -1;
+    if (k == SCREEN_COLS) {
+        // Where the cursor is after the last column differs between terminals;
+        // its row does not where the terminal keeps the cursor there.
+        p.col = -1;
+        if (!p.options.rowKeptAtLastColumn) p.row = -1;
+    }
     return k;
 }
 
@@ -356,7 +407,7 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
             }
         }
         if (p.row != r || p.col != c) moveTo(p, cells, r, c);
-        if (cells[c].attr != p.attr) setColors(p, cells[c].attr);
+        if (!looksSame(cells[c], p.attr)) setColors(p, cells[c].attr);
         c = dec ? paintSegment<Known, true>(p, next, was, c, runsCheckedTo)
                 : paintSegment<Known, false>(p, next, was, c, runsCheckedTo);
     }
@@ -504,12 +555,14 @@ void paintChanges(Pen& p, const Frame* previous, const Frame& next, const PaintO
 }  // namespace
 
 void paintFrameInto(std::string& target, const Frame* previous, const Frame& next,
-                    const PaintOptions& options, RowMask rowsChanged) {
+                    const PaintOptions& options, RowMask rowsChanged, int* colors) {
     target.clear();
     Out out(target);
     Pen p{out, options.glyphs ? *options.glyphs : utf8Glyphs(), options};
+    if (previous && colors) p.attr = *colors;
     paintChanges(p, previous, next, options, rowsChanged);
     setLineDrawing(p, false);  // what follows the paint is in the normal set
+    if (colors) *colors = p.attr;
 }
 
 std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal) {

@@ -19,6 +19,9 @@ struct PaintOptions {
     // The terminal repeats the glyph before (REP, CSI n b). Off unless the
     // terminal is known to have it.
     bool repeat = false;
+    // The cursor stays on its row once the last column is written (the
+    // terminal waits to wrap, or does not wrap): CR and CR LF move from there.
+    bool rowKeptAtLastColumn = false;
     // Erased cells take the current background (bce); without it blank cells
     // are written as spaces.
     bool backColorErase = true;
@@ -43,9 +46,11 @@ PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs);
 // alone after the first paint; the cursor ends at next's cursor, shown.
 // Equal frames give "".
 // rowsChanged: the rows that may differ from previous; the others are taken
-// as equal without being looked at.
+// as equal without being looked at. colors (where given): the colours the
+// terminal was left in after previous (an attribute; -1: not known), then
+// those this paint leaves it in.
 void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, const PaintOptions& options,
-                    RowMask rowsChanged = ALL_ROWS);
+                    RowMask rowsChanged = ALL_ROWS, int* colors = nullptr);
 
 // The same as a new string, with the basic options.
 std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style,

@@ -70,6 +70,7 @@ protected:
         o.style = std::get<0>(GetParam());
         o.repeat = std::get<1>(GetParam());
         o.sixteen = std::get<2>(GetParam()) ? ALL_SIXTEEN : 0;
+        o.rowKeptAtLastColumn = std::get<1>(GetParam());  // as every terminal with REP has it
         return o;
     }
     // What the cells must show: with the palette set, its entries alone.
@@ -89,13 +90,14 @@ TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
         VtScreen vt;
         prepare(vt);
         Frame shown = withRuns(rng, randomFrame(rng, trial % 2));
-        paintFrameInto(bytes, nullptr, shown, options);
+        int colors = -1;  // the colours each paint leaves, for the next to start from
+        paintFrameInto(bytes, nullptr, shown, options, ALL_ROWS, &colors);
         vt.write(bytes);
         expectShows(vt, shown, style, "first paint, trial " + std::to_string(trial));
         for (int step = 0; step < 4; ++step) {
             const Frame next =
                 withRuns(rng, step % 2 ? randomFrame(rng, (trial + step) % 2) : changedSome(rng, shown));
-            paintFrameInto(bytes, &shown, next, options);
+            paintFrameInto(bytes, &shown, next, options, ALL_ROWS, &colors);
             vt.write(bytes);
             expectShows(vt, next, style, "trial " + std::to_string(trial) + " step " + std::to_string(step));
             shown = next;
@@ -144,6 +146,7 @@ TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     const std::string bytes = paintFrame(nullptr, f, ColorStyle::basic16);
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n') continue;  // moves: to the row's start, down a row
         if (b < 0x20 || b == 0x7F) {
             ASSERT_EQ(b, 0x1B) << "control byte " << int(b) << " at " << i;
             ASSERT_LT(i + 1, bytes.size());
