@@ -700,6 +700,24 @@ void waitForScreen(Pty& client, pid_t pid, long before) {
     }
 }
 
+// The tour typed into a multiplexer's client, the program (pid) running
+// inside: the bytes the client wrote to its terminal for each key.
+vector<size_t> clientTour(Pty& client, pid_t pid, const Tour& t) {
+    waitForScreen(client, pid, -1);
+    vector<size_t> bytes;
+    for (const string& k : t.keys) {
+        const size_t before = client.output.size();
+        const long switches = voluntarySwitches(pid);
+        if (switches < 0) break;
+        const string key = terminalKey(k);
+        if (::write(client.master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
+            std::perror("write");
+        waitForScreen(client, pid, switches);
+        bytes.push_back(client.output.size() - before);
+    }
+    return bytes;
+}
+
 // One tour typed into the tmux client; the bytes the client wrote to its
 // terminal for each key.
 vector<size_t> tmuxTour(const Tour& t, const string& program, const string& tmux, const string& dir,
@@ -723,18 +741,7 @@ vector<size_t> tmuxTour(const Tour& t, const string& program, const string& tmux
     vector<string> attach = base;
     attach.push_back("attach-session");
     client.start(attach);
-    waitForScreen(client, pid, -1);
-    vector<size_t> bytes;
-    for (const string& k : t.keys) {
-        const size_t before = client.output.size();
-        const long switches = voluntarySwitches(pid);
-        if (switches < 0) break;
-        const string key = terminalKey(k);
-        if (::write(client.master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
-            std::perror("write");
-        waitForScreen(client, pid, switches);
-        bytes.push_back(client.output.size() - before);
-    }
+    const vector<size_t> bytes = clientTour(client, pid, t);
     command({"kill-server"});
     ::waitpid(client.pid, nullptr, 0);
     ::close(client.master);
@@ -925,19 +932,7 @@ vector<size_t> screenTour(const Tour& t, const string& program, const string& sc
     Pty client = terminalOf(f);
     client.start({screen, "-c", rc, "-S", "qwbench", program});
     const pid_t pid = findProgram(program);
-    vector<size_t> bytes;
-    if (pid < 0) return bytes;
-    waitForScreen(client, pid, -1);
-    for (const string& k : t.keys) {
-        const size_t before = client.output.size();
-        const long switches = voluntarySwitches(pid);
-        if (switches < 0) break;
-        const string key = terminalKey(k);
-        if (::write(client.master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
-            std::perror("write");
-        waitForScreen(client, pid, switches);
-        bytes.push_back(client.output.size() - before);
-    }
+    const vector<size_t> bytes = pid < 0 ? vector<size_t>{} : clientTour(client, pid, t);
     ::kill(client.pid, SIGTERM);
     ::waitpid(client.pid, nullptr, 0);
     ::close(client.master);

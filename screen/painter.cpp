@@ -245,20 +245,23 @@ void skipGap(Pen& p, const Cell* cells, int from, int to) {
 // A row as 16-bit words (the byte in the low half, the attribute in the
 // high), with two words past its end that stop every scan: the first is in
 // other colours than the last cell, the second differs from the first, and
-// the shown row has the same two, so they count as unchanged. An erasable
-// blank's word has foreground 0: blanks that differ only in the colour no
-// one sees are the same word, unchanged and one run.
+// the shown row has the same two, so they count as unchanged.
 static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
 constexpr int ROW_WORDS = SCREEN_COLS + 2;
-constexpr uint16_t BLANK_WORD_MASK = 0x80FF, BLANK_WORD = ' ', BLANK_COLORS = 0x70FF;
+constexpr uint16_t BLANK_WORD_MASK = 0x80FF, BLANK_WORD = ' ', ALL_BUT_FOREGROUND = 0xF0FF;
 
 inline bool blankWord(uint16_t word) {
     return (word & BLANK_WORD_MASK) == BLANK_WORD;
 }
 
+// A cell shown as it is to be: the same word, or erasable blanks that differ
+// only in the foreground no one sees.
+inline bool unchanged(uint16_t next, uint16_t shown) {
+    return next == shown || (((next ^ shown) & ALL_BUT_FOREGROUND) == 0 && blankWord(next));
+}
+
 void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
     std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
-    for (int c = 0; c < SCREEN_COLS; ++c) words[c] &= blankWord(words[c]) ? BLANK_COLORS : 0xFFFF;
     words[SCREEN_COLS] = words[SCREEN_COLS - 1] ^ 0x8000;
     words[SCREEN_COLS + 1] = words[SCREEN_COLS] ^ 0x4000;
 }
@@ -392,9 +395,9 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
     const bool dec = !p.options.enterAcs.empty();
     int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
     while (c <= last) {
-        if (Known && next[c] == was[c]) {
-            int gap = c + 1;  // never past last, which changed
-            while (next[gap] == was[gap]) ++gap;
+        if (Known && unchanged(next[c], was[c])) {
+            int gap = c + 1;
+            while (gap <= last && unchanged(next[gap], was[gap])) ++gap;
             if (p.row == r && p.col == c) skipGap(p, cells, c, gap);
             c = gap;
             continue;
@@ -560,6 +563,11 @@ void paintFrameInto(std::string& target, const Frame* previous, const Frame& nex
     Out out(target);
     Pen p{out, options.glyphs ? *options.glyphs : utf8Glyphs(), options};
     if (previous && colors) p.attr = *colors;
+    if (previous) {
+        // The last paint left the cursor at previous's cursor.
+        p.row = previous->cursorRow;
+        p.col = previous->cursorCol;
+    }
     paintChanges(p, previous, next, options, rowsChanged);
     setLineDrawing(p, false);  // what follows the paint is in the normal set
     if (colors) *colors = p.attr;

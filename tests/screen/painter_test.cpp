@@ -177,6 +177,26 @@ TEST(Painter, BrightIsTheBrightColourNotBoldAndBrownIsPcBrown) {
     EXPECT_EQ(vt24.cell(0, 0).fg.value, 0xFFFF55u);
 }
 
+// A space that does not blink looks the same in any foreground: one that
+// differs only there is not painted again; a blinking one, or one on another
+// background, is.
+TEST(Painter, ABlanksUnseenForegroundIsNoChange) {
+    Frame a;
+    for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i) a.cells[i] = Cell{' ', 0x17};
+    Frame b = a;
+    for (int col = 0; col < SCREEN_COLS; ++col) b.at(3, col).attr = 0x1E;
+    EXPECT_EQ(paintFrame(&a, b, ColorStyle::basic16), "");
+    Frame c = b;
+    c.at(3, 5).attr = 0x9E;  // blinking
+    c.at(3, 60).attr = 0x2E;  // green behind it
+    VtScreen vt;
+    vt.write(paintFrame(nullptr, a, ColorStyle::basic16));
+    const std::string bytes = paintFrame(&a, c, ColorStyle::basic16);
+    EXPECT_LT(bytes.size(), 40u) << bytes;
+    vt.write(bytes);
+    expectShows(vt, c, ColorStyle::basic16, "a blinking blank and another background");
+}
+
 TEST(Painter, OnlyChangedCellsAreSent) {
     Frame a;
     for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i)
