@@ -933,8 +933,10 @@ vector<size_t> screenTour(const Tour& t, const string& program, const string& sc
     client.start({screen, "-c", rc, "-S", "qwbench", program});
     const pid_t pid = findProgram(program);
     const vector<size_t> bytes = pid < 0 ? vector<size_t>{} : clientTour(client, pid, t);
-    ::kill(client.pid, SIGTERM);
-    ::waitpid(client.pid, nullptr, 0);
+    if (client.pid > 0) {
+        ::kill(client.pid, SIGTERM);
+        ::waitpid(client.pid, nullptr, 0);
+    }
     ::close(client.master);
     ::unlink((dir + "/tour.txt").c_str());
     return bytes;

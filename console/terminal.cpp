@@ -40,7 +40,7 @@ int exitSignal = 0;                   // the signal the process dies of after ex
 
 // The bytes that take the terminal and give it back, made once: a handler
 // writes them as they are.
-constexpr size_t SEQ_MAX = 1024;
+constexpr size_t SEQ_MAX = 512;
 char enterSeq[SEQ_MAX], exitSeq[SEQ_MAX];
 size_t enterLen = 0, exitLen = 0;
 bool alternateScreen = false;
@@ -282,7 +282,8 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
     if (caps.glyphs == GlyphEncoding::dec && caps.enableAcs.size() < SEQ_MAX / 4)
         append(enterSeq, enterLen, caps.enableAcs.c_str());
     // The PC's palette as the terminal's own sixteen colours, and back.
-    const bool palette = !caps.setPalette.empty() && caps.setPalette.size() < SEQ_MAX / 2 &&
+    const bool palette = !caps.setPalette.empty() &&
+                         enterLen + caps.setPalette.size() + sizeof KEYBOARD_QUERY < SEQ_MAX &&
                          caps.resetPalette.size() < SEQ_MAX / 4;
     if (palette) append(enterSeq, enterLen, caps.setPalette.c_str());
     if (keysRead && caps.askKeyboard) append(enterSeq, enterLen, KEYBOARD_QUERY);
