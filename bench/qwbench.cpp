@@ -213,16 +213,12 @@ PaintOptions terminalOptions(bool repeat = true) {
 // Runs the tour on the memory console; the hook sees every blocking read.
 template <class Hook>
 void runTour(const Tour& t, bool painted, Hook&& hook, bool repeat = true) {
-    bareMode = false;
     if (painted)
         openMemoryConsole(t.keys, terminalOptions(repeat));
     else
         openMemoryConsole(t.keys, true);
     setKeyReadHook(hook);
-    try {
-        startReader();
-    } catch (const ProgramEnded&) {
-    }
+    startReader(ReaderOptions{});
     setKeyReadHook(nullptr);
 }
 

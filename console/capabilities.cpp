@@ -169,15 +169,16 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     TerminalCaps caps;
     const bool named = plainTermName(term);
     if (named) readTerminfo(term, caps);
+    if (palette != Palette::pc) {
+        caps.sixteen = 0;
+        caps.setPalette.clear();
+        caps.resetPalette.clear();
+    }
     if (named && (cp437Terminal(term) || linuxConsole(term))) {
         caps.sixteen = ALL_SIXTEEN;
         caps.askKeyboard = false;
     }
-    if (palette == Palette::terminals) {
-        caps.sixteen = ALL_SIXTEEN;
-        caps.setPalette.clear();
-        caps.resetPalette.clear();
-    }
+    if (palette == Palette::terminals) caps.sixteen = ALL_SIXTEEN;
     if (named && cp437Terminal(term))
         caps.glyphs = GlyphEncoding::cp437;
     else if (!utf8Codeset(codeset)) {

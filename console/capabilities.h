@@ -10,9 +10,11 @@
 #include "screen/terminal_caps.h"
 
 // Whose sixteen colours the reader sees: the PC's wherever the terminal
-// shows them or can be told to, else the nearest the terminal has; or the
-// terminal's own, as it has them set (sent as SGR 30-37, 90-97, 40-47).
-enum class Palette { pc, terminals };
+// shows them or can be told to, else the nearest the terminal has; the PC's
+// where the terminal shows them without being told (a caller's terminal,
+// which the take's sequences never reach); or the terminal's own, as it has
+// them set (sent as SGR 30-37, 90-97, 40-47).
+enum class Palette { pc, untold, terminals };
 
 // The answers for this TERM, COLORTERM and locale codeset (each may be null).
 // A TERM that is empty, too long or holds anything but letters, digits and

@@ -2,12 +2,12 @@
 // installed output and key source.
 #include "console/console.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "console/console_parts.h"
 #include "console/console_setup.h"
+#include "console/terminal.h"
 #include "screen/key_codes.h"
 
 namespace {
@@ -15,9 +15,11 @@ namespace {
 struct Console {
     ScreenModel model;
     ConsoleParts parts;
+    // Why reading ended (KeyEvent::key: it has not): every read after returns it.
+    KeyEvent ended = KeyEvent::key;
 };
 
-// Never freed at exit: the exit processing still flushes through it.
+// The one console of the process: the modes install it, the loops use it.
 Console*& current() {
     static Console* console = nullptr;
     return console;
@@ -46,6 +48,23 @@ void writeStream(const char* text, size_t count) {
     c.parts.output->streamWritten(text, count);
 }
 
+// A far end that takes nothing more ends the reading, as a hang-up does.
+void noteDelivery(Console& c, Delivered d) {
+    if (d == Delivered::all || c.ended != KeyEvent::key) return;
+    c.ended = d == Delivered::stalled ? KeyEvent::stalled : KeyEvent::hungUp;
+}
+
+void flushTo(Console& c) {
+    noteDelivery(c, c.parts.output->flush(c.model));
+}
+
+// While the canvas is not on the terminal (the small-terminal notice stands
+// in for it) a key would act on a screen nobody sees: it is dropped, an
+// extended key whole.
+void dropKey(Console& c, const KeyRead& read) {
+    if (read.key == KEY_EXTENDED) c.parts.keys->readKey();  // its scan code
+}
+
 }  // namespace
 
 void installConsole(ConsoleParts parts) {
@@ -61,18 +80,27 @@ const ScreenModel& installedModel() {
     return con().model;
 }
 
-void flushConsole() {
+Delivered writeBesideScreen(const char* bytes, size_t count) {
     Console& c = con();
-    c.parts.output->flush(c.model);
-}
-
-void redrawConsole() {
-    Console& c = con();
-    c.parts.output->redraw(c.model);
+    flushTo(c);
+    if (c.ended != KeyEvent::key) return Delivered::gone;
+    const Delivered d = c.parts.sink->write(bytes, count);
+    noteDelivery(c, d);
+    return d;
 }
 
 void flushScreen() {
-    flushConsole();
+    flushTo(con());
+}
+
+void repaintScreen() {
+    Console& c = con();
+    c.parts.output->forget();
+    flushTo(c);
+}
+
+KeyEvent readingEnded() {
+    return con().ended;
 }
 
 void putScreen(const char* text) {
@@ -84,33 +112,36 @@ void putText(const char* text) {
     writeStream(text, std::strlen(text));
 }
 
-// While the canvas is not on the terminal (the small-terminal notice stands
-// in for it) a key would act on a screen nobody sees: it is dropped, an
-// extended key whole.
-void dropKey(Console& c, int key) {
-    if (key == KEY_EXTENDED) c.parts.keys->readKey();  // its scan code
-}
-
 bool keyWaiting() {
     Console& c = con();
+    if (c.ended != KeyEvent::key) return false;
     while (c.parts.keys->keyWaiting()) {
         if (c.parts.output->canvasShown()) return true;
-        dropKey(c, c.parts.keys->readKey());
+        const KeyRead read = c.parts.keys->readKey();
+        if (read.event != KeyEvent::key) return true;  // for the next read to report
+        dropKey(c, read);
     }
     return false;
 }
 
 size_t waitingKeyBytes() {
-    return con().parts.keys->waitingBytes();
+    Console& c = con();
+    return c.ended != KeyEvent::key ? 0 : c.parts.keys->waitingBytes();
 }
 
-int readKeyNoEcho() {
+KeyRead readKeyNoEcho() {
     Console& c = con();
     for (;;) {
-        c.parts.output->flush(c.model);
-        const int key = c.parts.keys->readKey();
-        if (c.parts.output->canvasShown()) return key;
-        dropKey(c, key);
+        if (c.ended == KeyEvent::key) flushTo(c);
+        if (c.ended != KeyEvent::key) return {c.ended};
+        const KeyRead read = c.parts.keys->readKey();
+        if (read.event == KeyEvent::resized) return read;
+        if (read.event != KeyEvent::key) {
+            c.ended = read.event;
+            return read;
+        }
+        if (c.parts.output->canvasShown()) return read;
+        dropKey(c, read);
     }
 }
 
@@ -134,10 +165,11 @@ void windowWrite(const char* text) {
     windowOp([&](ScreenModel& m) { m.windowWrite(text); });
 }
 
-int readKeyEcho() {
-    const int key = readKeyNoEcho();
-    windowOp([&](ScreenModel& m) { m.windowPut(static_cast<uint8_t>(key)); });
-    return key;
+KeyRead readKeyEcho() {
+    const KeyRead read = readKeyNoEcho();
+    if (read.event == KeyEvent::key)
+        windowOp([&](ScreenModel& m) { m.windowPut(static_cast<uint8_t>(read.key)); });
+    return read;
 }
 
 int saveRect(int left, int top, int right, int bottom, unsigned char* buffer) {
@@ -150,9 +182,26 @@ int restoreRect(int left, int top, int right, int bottom, const unsigned char* b
     return result;
 }
 
-void quitProgram() {
+RelayResult lendConnection(const char* const* argv) {
     Console& c = con();
-    c.parts.output->flush(c.model);
-    c.parts.endProgram();
-    std::abort();  // endProgram does not return
+    flushTo(c);
+    if (c.ended != KeyEvent::key) return RelayResult::hungUp;
+    const RelayResult result = c.parts.keys->lendLine(argv);
+    if (result == RelayResult::hungUp) c.ended = KeyEvent::hungUp;
+    c.parts.output->forget();  // the program's bytes have passed over the screen
+    return result;
+}
+
+void pauseForReader(int ms) {
+    Console& c = con();
+    flushTo(c);
+    if (c.ended == KeyEvent::key) c.parts.keys->pause(ms);
+}
+
+void closeConsole() {
+    Console* c = current();
+    if (!c) return;
+    if (c->parts.ownsProcess) terminal::exiting();
+    flushTo(*c);
+    if (c->parts.ownsProcess) terminal::giveBack();
 }

@@ -9,7 +9,3 @@
 // ownPalette: the terminal's own sixteen colours, as it has them set, rather
 // than the PC's.
 void openConsole(bool ownPalette = false);
-
-// A browser's terminal on two pipes instead (quillwire --web): the painted
-// screen on a fixed 80x25 canvas, keys decoded from its sequences.
-void openWebConsole();

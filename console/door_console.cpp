@@ -3,178 +3,192 @@
 // time left), so a waiting reader spends no CPU; a hang-up ends it at once.
 #include "console/door_console.h"
 
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "console/console.h"
+#include "console/caller_limits.h"
+#include "console/capabilities.h"
 #include "console/console_parts.h"
+#include "console/descriptor_sink.h"
 #include "console/key_decoder.h"
 #include "console/key_reader.h"
+#include "console/painted_output.h"
+#include "console/terminal_type.h"
 #include "console/stream_output.h"
 #include "console/telnet_codec.h"
 #include "console/terminal.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The caller's connection on the way out, bounded by the caller's limits.
+class CallerSink : public Sink {
+public:
+    CallerSink(const DoorConsoleSetup& setup) : out_(STDOUT_FILENO, &limits, setup.telnet) {
+        limits.idleMs = setup.idleMs;
+        limits.timeLeftMs = setup.timeLeftMs;
+        limits.startMs = limits.lastKeyMs = terminal::clockMs();
+    }
+    Delivered write(const char* bytes, size_t count) override { return out_.write(bytes, count); }
+    // Bytes of the protocol's own (telnet's answers), not escaped.
+    Delivered writeRaw(const char* bytes, size_t count) {
+        return terminal::writeAll(STDOUT_FILENO, bytes, count, limits.writeDeadline(terminal::clockMs())) ==
+                       terminal::Written::all
+                   ? Delivered::all
+                   : Delivered::stalled;
+    }
 
-constexpr size_t TELNET_BUFFER_RESERVE = 128 * 1024;
+    CallerLimits limits;
+    telnet::WindowSize window;  // the size the client last told (telnet's NAWS), {0, 0} before
 
-telnet::Codec* telnetState = nullptr;  // the connection's, while it speaks telnet
-
-// The stream with every 0xFF doubled, for a telnet connection.
-void writeTelnet(const char* bytes, size_t count) {
-    static std::string escaped = [] {
-        std::string s;
-        s.reserve(TELNET_BUFFER_RESERVE);
-        return s;
-    }();
-    escaped.clear();
-    telnet::escape(bytes, count, escaped);
-    terminal::writeAll(STDOUT_FILENO, escaped.data(), escaped.size());
-}
-
-void writePlain(const char* bytes, size_t count) {
-    terminal::writeAll(STDOUT_FILENO, bytes, count);
-}
-
-// Milliseconds from now to t, within what one poll can wait (a caller may
-// have weeks left; the wait is simply taken again).
-int msUntil(Clock::time_point t) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
-    if (ms < 0) return 0;
-    return ms > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
-}
+private:
+    DescriptorSink out_;
+};
 
 // A caller's keys: decoded as a caller's terminal sends them, through telnet
 // where the line speaks it; a wait is limited by the caller's idle limit and
 // time left, and nothing is repainted (the stream is the caller's screen).
 class DoorKeys : public KeyReader<KeyDecoder> {
 public:
-    explicit DoorKeys(const DoorConsoleSetup& setup)
-        : KeyReader(KeyDecoder(HighBytes::cp437)), setup_(setup), start_(Clock::now()), lastKey_(start_) {
+    DoorKeys(CallerSink& sink, const DoorConsoleSetup& setup)
+        : KeyReader(KeyDecoder(HighBytes::cp437, KeyLine::caller), setup.escWaitMs),
+          sink_(sink),
+          telnet_(setup.telnet) {
         data_.reserve(4096);
         reply_.reserve(256);
     }
 
-    int readKey() override {
-        const int key = KeyReader::readKey();
-        lastKey_ = Clock::now();
-        return key;
+    // Waits, until deadlineMs at the latest, for a telnet client to say what
+    // terminal it is (a raw socket never does); the keys typed meanwhile are kept.
+    void awaitTerminalType(long deadlineMs) {
+        while (telnet_ && !codec_.terminalTypesSettled()) {
+            const long left = deadlineMs - terminal::clockMs();
+            if (left <= 0 || !takeInput(static_cast<int>(left))) return;
+        }
+    }
+    const telnet::Codec& codec() const { return codec_; }
+
+    // From now on keys are decoded as a terminal of these abilities sends them.
+    void decodeAs(const TerminalCaps& caps) {
+        std::vector<KeySequence> rows;
+        for (const KeyRow& k : caps.keys) rows.push_back({k.bytes, extendedKey(k.scan)});
+        retranslate(KeyDecoder(rows, HighBytes::utf8, KeyLine::caller));
+        painted_ = true;
     }
 
-    // Keys typed before the connection is lent are dropped, half a sequence too.
-    void forget() { KeyReader::forget(KeyDecoder(HighBytes::cp437)); }
-    void hungUp() { inputEnded(); }
+    RelayResult lendLine(const char* const* argv) override {
+        forget();  // keys typed before it, half a sequence too
+        RelaySetup relay;
+        relay.telnet = telnet_ ? &codec_ : nullptr;
+        relay.deadlineMs = sink_.limits.nextLimitAt();
+        relay.stallMs = sink_.limits.stallMs;
+        const RelayResult result = relayProgram(argv, relay);
+        if (result == RelayResult::hungUp) inputEnded();
+        sink_.limits.lastKeyMs = terminal::clockMs();  // the transfer was the caller's doing
+        return result;
+    }
 
 private:
-    // The nearer of the caller's limits, and what is done when it is reached.
-    struct Limit {
-        Clock::time_point at = Clock::time_point::max();
-        void (*reached)() = nullptr;
-    };
-    Limit nearestLimit() const {
-        Limit l;
-        if (setup_.timeLeftMs >= 0) l = {start_ + std::chrono::milliseconds(setup_.timeLeftMs), setup_.timeUp};
-        const auto idleAt = lastKey_ + std::chrono::milliseconds(setup_.idleMs);
-        if (setup_.idleMs > 0 && idleAt < l.at) l = {idleAt, setup_.idle};
-        return l;
-    }
-
     int waitLimitMs() override {
-        const Limit l = nearestLimit();
-        return l.at == Clock::time_point::max() ? -1 : msUntil(l.at);
+        const long at = sink_.limits.nextLimitAt();
+        if (at < 0) return -1;
+        const long left = at - terminal::clockMs();
+        return left <= 0 ? 0 : left > INT_WAIT_MAX ? INT_WAIT_MAX : static_cast<int>(left);
     }
 
-    void limitReached() override {
-        const Limit l = nearestLimit();
-        if (l.reached && Clock::now() >= l.at) l.reached();
-    }
+    KeyEvent limitReached() override { return sink_.limits.reached(terminal::clockMs()); }
 
-    void eventsReported() override { terminal::takeEvents(); }
+    void keyTaken() override { sink_.limits.lastKeyMs = terminal::clockMs(); }
+
+    bool eventsReported() override {
+        terminal::takeEvents();
+        return false;
+    }
 
     void received(const char* bytes, size_t count) override {
-        if (!telnetState) {
+        if (!telnet_) {
             translate(bytes, count);
             return;
         }
         data_.clear();
         reply_.clear();
-        telnetState->receive(bytes, count, data_, reply_);
-        if (!reply_.empty()) terminal::writeAll(STDOUT_FILENO, reply_.data(), reply_.size());
+        const telnet::Heard heard = codec_.receive(bytes, count, data_, reply_);
+        if (!reply_.empty()) sink_.writeRaw(reply_.data(), reply_.size());
         translate(data_.data(), data_.size());
+        if (heard.window) {
+            sink_.window = codec_.windowSize();
+            resized_ = painted_;
+        }
     }
 
-    DoorConsoleSetup setup_;
-    Clock::time_point start_, lastKey_;
+    // A painted client that told a new size is painted afresh for it.
+    bool farEndResized() override { return std::exchange(resized_, false); }
+
+    // The longest one poll waits (a caller may have weeks left; the wait is simply taken again).
+    static constexpr long INT_WAIT_MAX = 1L << 30;
+
+    CallerSink& sink_;
+    bool telnet_;
+    bool painted_ = false, resized_ = false;
+    telnet::Codec codec_;
     std::string data_, reply_;
 };
 
-DoorKeys* doorKeys = nullptr;  // the installed door console's
+// How long a telnet client has to name its terminal before the stream is
+// chosen for it (clients answer at once; a raw socket never does).
+constexpr long TERMINAL_TYPE_WAIT_MS = 2000;
+
+// The name of the terminal to paint for, or "" for the stream.
+std::string_view paintedTerminal(const telnet::Codec& codec) {
+    if (callerScreen(codec) != CallerScreen::painter) return {};
+    for (int i = 0; i < codec.terminalTypeCount(); ++i)
+        if (terminalFamily(codec.terminalType(i)) == TerminalFamily::terminfo) return codec.terminalType(i);
+    return {};
+}
+
+// What a caller's terminal of that name can do, from this machine's terminfo:
+// a VT terminal is taken for the 7-bit one it names, anything else for UTF-8.
+TerminalCaps callerCaps(std::string_view name) {
+    const std::string term(name);
+    const bool sevenBit = term.rfind("vt", 0) == 0;
+    return detectCapabilities(term.c_str(), nullptr, sevenBit ? "ANSI_X3.4-1968" : "UTF-8", Palette::untold);
+}
 
 }  // namespace
 
 void openDoorConsole(const DoorConsoleSetup& setup) {
     terminal::openStandardFiles();
-    static telnet::Codec codec;
-    telnetState = setup.telnet ? &codec : nullptr;
-    ConsoleParts parts;
-    parts.output = makeStreamOutput(setup.telnet ? writeTelnet : writePlain);
-    auto keys = std::make_unique<DoorKeys>(setup);
-    doorKeys = keys.get();
-    parts.keys = std::move(keys);
-    installProcessConsole(std::move(parts));
+    auto sink = std::make_unique<CallerSink>(setup);
+    CallerSink& line = *sink;
+    auto keys = std::make_unique<DoorKeys>(line, setup);
     // A board that gives the door a pseudo-terminal: raw, so keys come as
-    // typed. The signals in any case: every way out runs the exit processing,
+    // typed. The signals in any case: every way out gives everything back,
     // and a dropped connection shows as a failed write.
     const bool inTty = isatty(STDIN_FILENO) == 1;
     terminal::take(inTty, false);
+    ConsoleParts parts;
     if (setup.telnet) {
         const std::string_view hello = telnet::greeting();
-        terminal::writeAll(STDOUT_FILENO, hello.data(), hello.size());
+        line.writeRaw(hello.data(), hello.size());
+        keys->awaitTerminalType(terminal::clockMs() + TERMINAL_TYPE_WAIT_MS);
+        const std::string_view name = paintedTerminal(keys->codec());
+        if (!name.empty()) {
+            const TerminalCaps caps = callerCaps(name);
+            keys->decodeAs(caps);
+            parts.output = makePaintedOutput(line, caps, [&line](int& rows, int& cols) {
+                if (line.window.rows == 0) return false;
+                rows = line.window.rows;
+                cols = line.window.columns;
+                return true;
+            });
+        }
     }
-}
-
-RelayResult lendConnection(const char* const* argv) {
-    if (!consoleOwnsProcess()) return RelayResult::failed;
-    flushConsole();
-    if (!doorKeys) {
-        // A reader on a terminal (a telnet or SSH session): the program's bytes
-        // pass over the screen, which is painted afresh afterwards.
-        if (isatty(STDIN_FILENO) != 1) return RelayResult::failed;
-        const RelayResult result = relayProgram(argv, RelaySetup{});
-        redrawConsole();
-        return result;
-    }
-    doorKeys->forget();
-    RelaySetup relay;
-    relay.telnet = telnetState;
-    const RelayResult result = relayProgram(argv, relay);
-    if (result == RelayResult::hungUp) doorKeys->hungUp();
-    return result;
-}
-
-void pauseForCaller(int ms) {
-    flushConsole();
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        const int left = msUntil(until);
-        if (left == 0) return;
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int n = ::poll(&p, 1, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        char buffer[4096];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0 && !(got < 0 && errno == EINTR)) return;  // hung up: no one to wait for
-    }
+    if (!parts.output) parts.output = makeStreamOutput(line, STREAM_CHUNK, StreamFarEnd::caller);
+    parts.keys = std::move(keys);
+    parts.sink = std::move(sink);
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
 }

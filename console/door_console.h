@@ -2,29 +2,19 @@
 // the exact code-page-437 screen stream out (LF as CR LF), and in the keys
 // callers' terminals send (ANSI-BBS, VT, xterm, DOORWAY), through telnet when
 // the connection is a raw telnet socket. The connection is stdin and stdout.
+// A key wait ends at the caller's idle limit or time left; a write waits no
+// longer than that, or the stall limit, for a caller who takes nothing.
 #pragma once
 
-#include "console/program_relay.h"
+#include "console/key_decoder.h"
 
 struct DoorConsoleSetup {
     bool telnet = false;   // the connection is a raw telnet socket
-    long idleMs = 0;       // a key wait this long ends in idle(); 0: never
-    long timeLeftMs = -1;  // the caller's time; when a key wait reaches it, timeUp(); -1: no limit
-    // Called from inside a key wait; both end the program and never return.
-    void (*idle)() = nullptr;
-    void (*timeUp)() = nullptr;
+    long idleMs = 0;       // a key wait this long ends in KeyEvent::idle; 0: never
+    long timeLeftMs = -1;  // the caller's time; when a wait reaches it, KeyEvent::timeUp; -1: no limit
+    int escWaitMs = CALLER_ESC_WAIT_MS;  // how long a lone ESC waits for the rest of a sequence split by the network
 };
 
 // Installs the door console. With telnet, the reader's options are announced
 // at once. Called once, before anything is written.
 void openDoorConsole(const DoorConsoleSetup& setup);
-
-// Lends the connection to a program (argv, looked up on PATH) until it exits:
-// what was written is out first, and keys typed before it are dropped. A door
-// console lends the caller's connection, a terminal console its terminal (the
-// screen is painted afresh afterwards); the memory console has none: failed.
-RelayResult lendConnection(const char* const* argv);
-
-// Waits a moment (ms) for the caller to read what is shown; keys typed are
-// dropped, and a hang-up ends the wait at once.
-void pauseForCaller(int ms);

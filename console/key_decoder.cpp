@@ -171,9 +171,10 @@ bool validKey(int key) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(HighBytes high) : high_(high) {}
+KeyDecoder::KeyDecoder(HighBytes high, KeyLine line) : high_(high), line_(line) {}
 
-KeyDecoder::KeyDecoder(std::span<const KeySequence> extra, HighBytes high) : high_(high) {
+KeyDecoder::KeyDecoder(std::span<const KeySequence> extra, HighBytes high, KeyLine line)
+    : high_(high), line_(line) {
     for (const KeySequence& row : extra)
         if (row.bytes.size() >= 2 && row.bytes.size() <= MAX_KEY_SEQUENCE &&
             static_cast<uint8_t>(row.bytes[0]) == KEY_ESC && validKey(row.key))
@@ -205,8 +206,32 @@ void KeyDecoder::feed(uint8_t byte, std::string& out) {
     }
 }
 
+void KeyDecoder::feed(const char* bytes, size_t count, std::string& out) {
+    if (state_ == State::escape || state_ == State::escapeEscape) escapeReadBefore_ = true;
+    for (size_t i = 0; i < count; ++i) feed(static_cast<uint8_t>(bytes[i]), out);
+}
+
+KeyWait KeyDecoder::wait() const {
+    switch (state_) {
+        case State::ground:
+            return KeyWait::none;
+        case State::escape:
+        case State::escapeEscape:
+        case State::utf8:
+            return KeyWait::brief;  // a lone ESC is a key of its own; a broken character nothing
+        case State::nul:
+        case State::csi:
+        case State::csiLinux:
+        case State::ss3:
+        case State::discard:
+            break;
+    }
+    return line_ == KeyLine::caller ? KeyWait::untilMore : KeyWait::brief;
+}
+
 void KeyDecoder::startEscape() {
     state_ = State::escape;
+    escapeReadBefore_ = false;
     seq_[0] = static_cast<char>(KEY_ESC);
     seqLength_ = 1;
     length_ = 1;
@@ -255,11 +280,14 @@ void KeyDecoder::escape(uint8_t byte, std::string& out) {
         state_ = State::escapeEscape;
         ++length_;
     } else if (byte >= 0x20 && byte < 0x7f) {
-        // Alt with a key: a row (Alt-1, Alt-2), or the ESC key and then that key.
+        // Alt with a key: a row (Alt-1, Alt-2); else, from a terminal in one
+        // read, an Alt combination, which does nothing; else the ESC key and
+        // then that key.
         state_ = State::ground;
         seq_[seqLength_++] = static_cast<char>(byte);
         const int key = find({seq_, static_cast<size_t>(seqLength_)});
         if (key != NO_KEY) return emit(out, key);
+        if (line_ == KeyLine::terminal && !escapeReadBefore_) return;
         out += static_cast<char>(KEY_ESC);
         ground(byte, out);
     } else {
@@ -274,8 +302,10 @@ void KeyDecoder::escapeEscape(uint8_t byte, std::string& out) {
         // Alt with a cursor or function key (rxvt): the same key.
         enter(byte == '[' ? State::csi : State::ss3, byte);
     } else {
+        const bool readBefore = escapeReadBefore_;
         out += static_cast<char>(KEY_ESC);
         startEscape();
+        escapeReadBefore_ = readBefore;
         escape(byte, out);
     }
 }
@@ -420,12 +450,10 @@ void KeyDecoder::enhancedKey(std::string& out) {
         return;
     }
     if (!(held & MOD_ALT) || code > 0x7E) return emit(out, code);
-    // Alt with a key, as ESC and that key: a row (Alt-1, Alt-2), or the ESC key and then the key.
+    // Alt with a key: a row (Alt-1, Alt-2), else an Alt combination, which
+    // does nothing, as from a terminal's ESC and key in one read.
     const char alt[2] = {static_cast<char>(KEY_ESC), static_cast<char>(code)};
-    const int key = find({alt, 2});
-    if (key != NO_KEY) return emit(out, key);
-    emit(out, KEY_ESC);
-    emit(out, code);
+    emit(out, find({alt, 2}));
 }
 
 void KeyDecoder::finish(uint8_t final, std::string& out) {

@@ -31,6 +31,27 @@ constexpr int MAX_KEY_SEQUENCE = 32;
 // code-page-437 characters (an ANSI-BBS terminal's, in door mode).
 enum class HighBytes { utf8, cp437 };
 
+// Where the bytes come from. A local terminal writes each key's bytes at once:
+// an ESC read together with a printable key is Alt with that key, and a zero
+// byte alone is Ctrl-@. A caller's line (a door, a telnet socket) may split
+// anything anywhere: an ESC and a key are two keys, a zero byte is DOORWAY's
+// and takes the next byte as its scan code, and a sequence once begun
+// (ESC [, ESC O) waits for its end, however late they come.
+enum class KeyLine { terminal, caller };
+
+// How long a caller's lone ESC waits for the rest of its sequence unless set
+// otherwise: past ordinary internet jitter, short enough that ESC still acts
+// at once to the caller.
+constexpr int CALLER_ESC_WAIT_MS = 400;
+
+// What a held prefix asks of whoever reads the bytes.
+enum class KeyWait {
+    none,       // nothing held
+    brief,      // wait the ESC wait for more bytes, then call timeout()
+    untilMore,  // wait for the next byte however long it takes: no timeout()
+                // (at the end of input timeout() still gives what can be given)
+};
+
 class KeyDecoder {
 public:
     // Extra rows (a terminal's own declared keys) are looked up before the
@@ -38,18 +59,21 @@ public:
     // (ESC x, ESC [ ... final, ESC O ... final, ESC [ [ x); other rows are
     // never reached and rows longer than MAX_KEY_SEQUENCE are dropped.
     KeyDecoder() = default;
-    explicit KeyDecoder(HighBytes high);
-    explicit KeyDecoder(std::span<const KeySequence> extra, HighBytes high = HighBytes::utf8);
+    explicit KeyDecoder(HighBytes high, KeyLine line = KeyLine::terminal);
+    explicit KeyDecoder(std::span<const KeySequence> extra, HighBytes high = HighBytes::utf8,
+                        KeyLine line = KeyLine::terminal);
 
-    // One byte from the terminal; appends the key bytes it completes to out.
+    // One byte, of the same read as the byte before it; appends the key bytes
+    // it completes to out.
     void feed(uint8_t byte, std::string& out);
-    void feed(const char* bytes, size_t count, std::string& out) {
-        for (size_t i = 0; i < count; ++i) feed(static_cast<uint8_t>(bytes[i]), out);
-    }
+    // The bytes of one read (what a terminal wrote at once, as far as the
+    // line lets it be known).
+    void feed(const char* bytes, size_t count, std::string& out);
 
     // True while a prefix is held: an ESC, a zero byte, an unfinished sequence
-    // or an unfinished UTF-8 character. The caller waits a little for more bytes.
+    // or an unfinished UTF-8 character. wait() says how long to wait for more.
     bool pending() const { return state_ != State::ground; }
+    KeyWait wait() const;
 
     // Nothing more came: a lone ESC is the ESC key, a lone zero byte Ctrl-@,
     // an unfinished sequence or UTF-8 character is dropped.
@@ -94,8 +118,10 @@ private:
     std::vector<Row> extra_;  // sorted by bytes
 
     HighBytes high_ = HighBytes::utf8;
+    KeyLine line_ = KeyLine::terminal;
     State state_ = State::ground;
     bool keyboardOffer_ = false;
+    bool escapeReadBefore_ = false;        // the ESC held came in an earlier read than the byte now
     bool afterCr_ = false;                 // the last key was a CR: an LF or NUL after it is part of it
     char seq_[MAX_KEY_SEQUENCE + 1] = {};  // the sequence so far, without an Alt ESC
     int seqLength_ = 0;

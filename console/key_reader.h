@@ -1,10 +1,10 @@
 // Keys read from standard input, for a terminal and for a caller's line
 // alike: the bytes go through a translator into key bytes in DOS form (the
 // key decoder, or bytes that are DOS keys already), a lone ESC waits a moment
-// for the rest of its sequence, and the end of input ends the program once
-// the last key is taken. What a wait does besides (a repaint after a resize,
-// a caller's time limits) and what the bytes pass through first (telnet) are
-// the mode's own, in the hooks below.
+// for the rest of its sequence, and the end of input is reported once the
+// last key is taken. What a wait reports besides (a resize, a caller's time
+// limits) and what the bytes pass through first (telnet) are the mode's own,
+// in the hooks below.
 #pragma once
 
 #include <sys/ioctl.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "console/console.h"
+#include "console/key_decoder.h"
 #include "console/key_queue.h"
 #include "console/key_source.h"
 #include "console/terminal.h"
@@ -24,7 +24,8 @@ constexpr int ESC_WAIT_MS = 50;
 constexpr size_t KEYS_RESERVE = 4096;
 
 // Translate has feed (bytes in, keys appended), pending (a key begun but not
-// finished, such as a lone ESC) and timeout (the pending bytes taken as keys),
+// finished, such as a lone ESC), wait (how long to wait for the rest: briefly,
+// or for as long as it takes) and timeout (the pending bytes taken as keys),
 // as the key decoder has them.
 template <class Translate>
 class KeyReader : public KeySource {
@@ -32,14 +33,11 @@ public:
     bool keyWaiting() override {
         if (keys_.any()) return true;
         if (inputEnded_) return false;
-        if (translate_.pending()) return true;
+        if (translate_.wait() == KeyWait::brief) return true;  // a lone ESC, once its wait is over
         for (;;) {
             const terminal::Wait w = terminal::waitForInput(0);
             if (w == terminal::Wait::timeout) return false;
-            if (w == terminal::Wait::event) {
-                eventsReported();
-                continue;
-            }
+            if (w == terminal::Wait::event || w == terminal::Wait::ended) return true;  // reported by readKey
             readMore();
             return keys_.any() || translate_.pending();
         }
@@ -52,52 +50,91 @@ public:
         return keys_.size() + static_cast<size_t>(queued) + (translate_.pending() ? 1 : 0);
     }
 
-    int readKey() override {
+    KeyRead readKey() override {
         while (!keys_.any()) {
             if (inputEnded_) {
                 if (translate_.pending()) {
                     translate_.timeout(keys_.bytes);  // a lone ESC typed last is still a key
                     continue;
                 }
-                quitProgram();  // end of input or a hang-up: once what was written is out
+                return {KeyEvent::hungUp};  // end of input or a hang-up, once every key is taken
             }
-            const bool escWait = translate_.pending();
+            const bool escWait = translate_.wait() == KeyWait::brief;
             const int limit = waitLimitMs();
             const terminal::Wait w =
-                terminal::waitForInput(escWait && (limit < 0 || limit > ESC_WAIT_MS) ? ESC_WAIT_MS : limit);
-            if (w == terminal::Wait::input)
+                terminal::waitForInput(escWait && (limit < 0 || limit > escWaitMs_) ? escWaitMs_ : limit);
+            if (w == terminal::Wait::input) {
                 readMore();
-            else if (w == terminal::Wait::event)
-                eventsReported();
-            else if (escWait)
+                if (farEndResized()) return {KeyEvent::resized};
+            } else if (w == terminal::Wait::ended) {
+                inputEnded_ = true;
+                return {KeyEvent::hungUp};
+            } else if (w == terminal::Wait::event) {
+                if (eventsReported()) return {KeyEvent::resized};
+            } else if (escWait) {
                 translate_.timeout(keys_.bytes);
-            else
-                limitReached();
+            } else if (const KeyEvent e = limitReached(); e != KeyEvent::key) {
+                return {e};
+            }
         }
-        return keys_.take();
+        keyTaken();
+        return {KeyEvent::key, keys_.take()};
+    }
+
+    void pause(int ms) override {
+        const long until = terminal::clockMs() + ms;
+        for (long left = ms; left > 0 && !inputEnded_; left = until - terminal::clockMs()) {
+            const terminal::Wait w = terminal::waitForInput(static_cast<int>(left));
+            if (w == terminal::Wait::ended) inputEnded_ = true;
+            if (w == terminal::Wait::timeout || w == terminal::Wait::ended) return;
+            if (w == terminal::Wait::event) {
+                terminal::takeEvents();
+                continue;
+            }
+            char buffer[KEYS_RESERVE];
+            if (terminal::readInput(buffer, sizeof buffer) == 0) inputEnded_ = true;
+        }
     }
 
 protected:
-    explicit KeyReader(Translate translate) : translate_(std::move(translate)) {
+    explicit KeyReader(Translate translate, int escWaitMs = ESC_WAIT_MS)
+        : translate_(std::move(translate)), escWaitMs_(escWaitMs) {
         keys_.bytes.reserve(KEYS_RESERVE);  // reading then allocates nothing
     }
 
     // The hooks. The longest a key wait may block, in ms (-1: no limit), and
-    // what is done when it ran out with no key.
+    // what it ran into when it ran out with no key (KeyEvent::key: nothing,
+    // the wait goes on); a key has been taken.
     virtual int waitLimitMs() { return -1; }
-    virtual void limitReached() {}
-    // The terminal session reported a resize or a stop (terminal::takeEvents).
-    virtual void eventsReported() = 0;
+    // The bytes just read said the far end's window changed (telnet's NAWS).
+    virtual bool farEndResized() { return false; }
+    virtual KeyEvent limitReached() { return KeyEvent::key; }
+    virtual void keyTaken() {}
+    // The terminal session reported a resize or a stop (terminal::takeEvents):
+    // true when the screen must be painted afresh.
+    virtual bool eventsReported() = 0;
     // Bytes as read, for the translator (translate()).
     virtual void received(const char* bytes, size_t count) { translate(bytes, count); }
 
     void translate(const char* bytes, size_t count) { translate_.feed(bytes, count, keys_.bytes); }
     // Keys typed so far dropped, half a sequence too.
-    void forget(Translate fresh) {
+    // Keys decoded from now on by another translator (a caller's client named its terminal).
+    void retranslate(Translate fresh) { translate_ = std::move(fresh); }
+    void forget() {
         keys_.clear();
-        translate_ = std::move(fresh);
+        std::string dropped;
+        translate_.timeout(dropped);
     }
     void inputEnded() { inputEnded_ = true; }
+    // One wait of at most ms for bytes, and what came handed to received();
+    // false when nothing came or the input ended.
+    bool takeInput(int ms) {
+        const terminal::Wait w = terminal::waitForInput(ms);
+        if (w == terminal::Wait::ended) inputEnded_ = true;
+        if (w != terminal::Wait::input) return false;
+        readMore();
+        return !inputEnded_;
+    }
 
 private:
     void readMore() {
@@ -110,6 +147,7 @@ private:
     }
 
     Translate translate_;
+    int escWaitMs_;
     KeyQueue keys_;
     bool inputEnded_ = false;  // end of input or a hang-up has been read
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-// What the memory console's outputs sent, and the hook of its key reads:
+// What the memory console's output sent, and the hook of its key reads:
 // kept here, where the test hooks read them.
 constexpr size_t MEMORY_OUT_RESERVE = 1024 * 1024;
 
@@ -23,41 +23,13 @@ std::function<void(int)>& keyReadHook() {
     return hook;
 }
 
-// The screen stream, collected as stdout would receive it.
-class MemoryStream : public ScreenOutput {
+// Memory as a sink: everything is taken at once.
+class MemorySink : public Sink {
 public:
-    MemoryStream() { windowBytes_.reserve(OUTPUT_BUFFER_RESERVE); }
-    void streamWritten(const char* text, size_t count) override {
-        forEachStreamPiece(text, count, [](const char* bytes, size_t n) { memoryOut().append(bytes, n); });
+    Delivered write(const char* bytes, size_t count) override {
+        memoryOut().append(bytes, count);
+        return Delivered::all;
     }
-    bool followsWindows() const override { return true; }
-    void windowChanged(const Frame& before, const ScreenModel& after) override {
-        windowChangeBytes(windowBytes_, before, after.frame(), after.streamAttr());
-        memoryOut() += windowBytes_;
-    }
-    void flush(const ScreenModel&) override {}
-
-private:
-    std::string windowBytes_;
-};
-
-// The bytes painted onto a terminal of exactly 80x25.
-class MemoryPainter : public ScreenOutput {
-public:
-    explicit MemoryPainter(const PaintOptions& options) : options_(options) {
-        options_.wholeTerminal = true;
-        bytes_.reserve(OUTPUT_BUFFER_RESERVE);
-    }
-    void streamWritten(const char*, size_t) override {}
-    void flush(const ScreenModel& model) override {
-        state_.paint(bytes_, model, options_);
-        memoryOut() += bytes_;
-    }
-
-private:
-    PaintOptions options_;
-    PaintState state_;
-    std::string bytes_;
 };
 
 // Each burst let in when the program blocks with no key waiting.
@@ -68,14 +40,14 @@ public:
     bool keyWaiting() override { return keys_.any(); }
     size_t waitingBytes() override { return keys_.size(); }
 
-    int readKey() override {
+    KeyRead readKey() override {
         while (!keys_.any()) {
             ++blockCount_;
             if (keyReadHook()) keyReadHook()(blockCount_);
-            if (nextBurst_ >= bursts_.size()) throw ProgramEnded{};
+            if (nextBurst_ >= bursts_.size()) return {KeyEvent::hungUp};
             keys_.bytes = bursts_[nextBurst_++];
         }
-        return keys_.take();
+        return {KeyEvent::key, keys_.take()};
     }
 
 private:
@@ -85,22 +57,15 @@ private:
     int blockCount_ = 0;
 };
 
-void endProgram() {
-    throw ProgramEnded{};
-}
-
-}  // namespace
-
-namespace {
-
-void openWith(std::vector<std::string> keyBursts, std::unique_ptr<ScreenOutput> output) {
+template <class MakeOutput>
+void openWith(std::vector<std::string> keyBursts, MakeOutput&& makeOutput) {
     memoryOut().clear();
     memoryOut().reserve(MEMORY_OUT_RESERVE);
     keyReadHook() = nullptr;
     ConsoleParts parts;
-    parts.output = std::move(output);
+    parts.sink = std::make_unique<MemorySink>();
+    parts.output = makeOutput(*parts.sink);
     parts.keys = std::make_unique<MemoryKeys>(std::move(keyBursts));
-    parts.endProgram = endProgram;
     installConsole(std::move(parts));
 }
 
@@ -108,13 +73,14 @@ void openWith(std::vector<std::string> keyBursts, std::unique_ptr<ScreenOutput> 
 
 void openMemoryConsole(std::vector<std::string> keyBursts, bool streamOutput) {
     if (streamOutput)
-        openWith(std::move(keyBursts), std::make_unique<MemoryStream>());
+        openWith(std::move(keyBursts), [](Sink& sink) { return makeStreamOutput(sink, 1); });
     else
-        openWith(std::move(keyBursts), std::make_unique<MemoryPainter>(PaintOptions{}));
+        openMemoryConsole(std::move(keyBursts), PaintOptions{});
 }
 
 void openMemoryConsole(std::vector<std::string> keyBursts, const PaintOptions& painted) {
-    openWith(std::move(keyBursts), std::make_unique<MemoryPainter>(painted));
+    openWith(std::move(keyBursts),
+             [&](Sink& sink) { return makePaintedOutput(sink, painted); });
 }
 
 const ScreenModel& consoleModel() {

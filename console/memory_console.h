@@ -9,15 +9,12 @@
 #include "screen/painter.h"
 #include "screen/screen_model.h"
 
-// Thrown in memory mode where a real console would end the process: by
-// quitProgram and by a key read after the last burst of keys.
-struct ProgramEnded {};
-
 // Every call starts afresh: a new screen model, no output, these keys. Each
 // burst becomes readable when the program blocks for a key with nothing
 // waiting, so the bytes of one burst are typed ahead of each other
 // (flushTypeAhead discards the rest of the current burst only). When every
-// burst is used up, a blocking read ends the program.
+// burst is used up, a blocking read reports the end of input, as a real
+// console's does.
 // streamOutput: consoleOutput() collects the screen stream as stdout would in
 // stream mode; otherwise it collects the bytes painted onto a terminal of
 // exactly 80x25.

@@ -2,30 +2,15 @@
 // and the terminal session taken for whichever of them is a terminal.
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "console/console_parts.h"
 #include "console/console_setup.h"
+#include "console/descriptor_sink.h"
 #include "console/painted_output.h"
 #include "console/stdin_keys.h"
 #include "console/stream_output.h"
 #include "console/terminal.h"
-#include "console/web_output.h"
 
 namespace {
-
-void endProcess() {
-    std::fflush(nullptr);
-    terminal::endProcess();
-}
-
-void atExitFlush() {
-    if (!consoleOwnsProcess()) return;
-    terminal::exiting();
-    flushConsole();
-    terminal::giveBack();
-}
 
 // A terminal that cannot show every glyph gets near matches, and the reader
 // is told once how to get the exact screen.
@@ -37,17 +22,6 @@ const char* whatTheScreenLacks(const TerminalCaps& caps) {
 
 }  // namespace
 
-void installProcessConsole(ConsoleParts parts) {
-    parts.endProgram = endProcess;
-    parts.ownsProcess = true;
-    installConsole(std::move(parts));
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        std::atexit(atExitFlush);
-    }
-}
-
 void openConsole(bool ownPalette) {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
@@ -55,18 +29,10 @@ void openConsole(bool ownPalette) {
     const bool inTty = isatty(STDIN_FILENO) == 1;
     const TerminalCaps caps = outTty || inTty ? detectTerminal(ownPalette ? Palette::terminals : Palette::pc) : TerminalCaps{};
     ConsoleParts parts;
-    parts.output = outTty ? makeTerminalPainter(caps) : makeStdoutStream();
+    parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
+    parts.output = outTty ? makePaintedOutput(*parts.sink, caps, stdoutTerminalSize()) : makeStreamOutput(*parts.sink);
     parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();
-    installProcessConsole(std::move(parts));
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
     terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));
-}
-
-void openWebConsole() {
-    if (consoleOwnsProcess()) return;
-    terminal::openStandardFiles();
-    ConsoleParts parts;
-    parts.output = makeWebPainter();
-    parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
-    installProcessConsole(std::move(parts));
-    terminal::take(false, false);  // the signals: every way out runs the exit processing
 }

@@ -1,7 +1,5 @@
 #include "console/painted_output.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "console/terminal.h"
@@ -31,54 +29,80 @@ void PaintState::paint(std::string& bytes, const ScreenModel& model, const Paint
 
 namespace {
 
-class TerminalPainter : public ScreenOutput {
+class PaintedOutput : public ScreenOutput {
 public:
-    explicit TerminalPainter(const TerminalCaps& caps) : options_(paintOptionsFor(caps, glyphs_)) {
+    PaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size)
+        : sink_(sink), options_(options), size_(std::move(size)) {
+        if (!size_) options_.wholeTerminal = true;
         bytes_.reserve(OUTPUT_BUFFER_RESERVE);
+    }
+    PaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size)
+        : PaintedOutput(sink, PaintOptions{}, std::move(size)) {
+        const bool whole = options_.wholeTerminal;
+        options_ = paintOptionsFor(caps, glyphs_);
+        options_.wholeTerminal = whole;
     }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
 
-    void flush(const ScreenModel& model) override {
-        int rows = SCREEN_ROWS, cols = SCREEN_COLS;
-        const bool known = terminal::windowSize(rows, cols);
-        if (known && (rows < SCREEN_ROWS || cols < SCREEN_COLS)) {
-            if (!noticeShown_ || rows != noticeRows_ || cols != noticeCols_) {
-                // Not in bytes_: its reserve would go with the notice's string.
-                const std::string notice = smallTerminalNotice(rows, cols);
-                terminal::writeAll(STDOUT_FILENO, notice.data(), notice.size());
-            }
-            noticeShown_ = true;
-            noticeRows_ = rows;
-            noticeCols_ = cols;
-            state_.forget();
-            return;
-        }
+    Delivered flush(const ScreenModel& model) override {
+        if (size_ && !fitsCanvas()) return showNotice();
         noticeShown_ = false;
-        options_.wholeTerminal = known && rows == SCREEN_ROWS && cols == SCREEN_COLS;
         state_.paint(bytes_, model, options_);
-        if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
+        return bytes_.empty() ? Delivered::all : sink_.write(bytes_.data(), bytes_.size());
     }
 
     bool canvasShown() const override { return !noticeShown_; }
 
-    void redraw(const ScreenModel& model) override {
+    void forget() override {
         state_.forget();
         noticeShown_ = false;
-        flush(model);
     }
 
 private:
+    // Whether the far terminal holds the canvas; the whole of it when it is exactly 80x25.
+    bool fitsCanvas() {
+        rows_ = SCREEN_ROWS;
+        cols_ = SCREEN_COLS;
+        const bool known = size_(rows_, cols_);
+        options_.wholeTerminal = known && rows_ == SCREEN_ROWS && cols_ == SCREEN_COLS;
+        return !known || (rows_ >= SCREEN_ROWS && cols_ >= SCREEN_COLS);
+    }
+
+    Delivered showNotice() {
+        Delivered d = Delivered::all;
+        if (!noticeShown_ || rows_ != noticeRows_ || cols_ != noticeCols_) {
+            // Not in bytes_: its reserve would go with the notice's string.
+            const std::string notice = smallTerminalNotice(rows_, cols_);
+            d = sink_.write(notice.data(), notice.size());
+        }
+        noticeShown_ = true;
+        noticeRows_ = rows_;
+        noticeCols_ = cols_;
+        state_.forget();
+        return d;
+    }
+
+    Sink& sink_;
     GlyphTable glyphs_;
     PaintOptions options_;
+    TerminalSize size_;
     PaintState state_;
     std::string bytes_;  // kept: painting needs no free store once it has grown
     bool noticeShown_ = false;
-    int noticeRows_ = -1, noticeCols_ = -1;
+    int rows_ = SCREEN_ROWS, cols_ = SCREEN_COLS, noticeRows_ = -1, noticeCols_ = -1;
 };
 
 }  // namespace
 
-std::unique_ptr<ScreenOutput> makeTerminalPainter(const TerminalCaps& caps) {
-    return std::make_unique<TerminalPainter>(caps);
+TerminalSize stdoutTerminalSize() {
+    return [](int& rows, int& cols) { return terminal::windowSize(rows, cols); };
+}
+
+std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size) {
+    return std::make_unique<PaintedOutput>(sink, caps, std::move(size));
+}
+
+std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size) {
+    return std::make_unique<PaintedOutput>(sink, options, std::move(size));
 }

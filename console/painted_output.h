@@ -1,15 +1,17 @@
-// The screen model painted onto a terminal: what was painted last, and the
-// bytes that bring the terminal to the model's frame.
+// The screen model painted: what was painted last, and the bytes that bring
+// the far terminal to the model's frame, written to a sink.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "console/capabilities.h"
+#include "console/screen_output.h"
+#include "console/sink.h"
 #include "screen/frame.h"
 #include "screen/painter.h"
 #include "screen/screen_model.h"
-#include "console/screen_output.h"
+#include "screen/terminal_caps.h"
 
 // What a terminal has been painted with so far. One per painted output.
 class PaintState {
@@ -32,7 +34,14 @@ private:
     int bellsSent_ = 0;
 };
 
-// stdout is a terminal with these abilities (whether it is exactly 80x25 is
-// found out at each paint); the small-terminal notice stands in for the
-// canvas while it is smaller than 80x25.
-std::unique_ptr<ScreenOutput> makeTerminalPainter(const TerminalCaps& caps);
+// How big the far terminal is, asked at each paint (a notice stands in for
+// the canvas while it is smaller than 80x25); false when it cannot be told.
+// Empty: exactly 80x25 always (a browser's canvas, memory).
+using TerminalSize = std::function<bool(int& rows, int& cols)>;
+
+// The terminal on stdout, by its window size.
+TerminalSize stdoutTerminalSize();
+
+// Painted with the options for caps (glyphs filled for them) or the options given.
+std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size);
+std::unique_ptr<ScreenOutput> makePaintedOutput(Sink& sink, const PaintOptions& options, TerminalSize size = {});

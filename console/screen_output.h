@@ -1,10 +1,11 @@
-// Where the screen goes: one implementation a mode (painted onto a terminal,
-// the stream itself, memory). The console applies everything to its screen
-// model first, then tells the output.
+// Where the screen goes: one painted output and one stream output, each
+// writing to a sink. The console applies everything to its screen model
+// first, then tells the output.
 #pragma once
 
 #include <cstddef>
 
+#include "console/sink.h"
 #include "screen/frame.h"
 #include "screen/screen_model.h"
 
@@ -25,12 +26,13 @@ public:
     virtual void windowChanged(const Frame& /*before*/, const ScreenModel& /*after*/) {}
 
     // Everything so far out: before a key read blocks, and as the program ends.
-    virtual void flush(const ScreenModel& model) = 0;
+    virtual Delivered flush(const ScreenModel& model) = 0;
 
     // False while something else stands in for the canvas (the notice on a
     // terminal too small for it): the reader cannot see the screen.
     virtual bool canvasShown() const { return true; }
 
-    // The terminal's contents are no longer known (resized, resumed after a stop).
-    virtual void redraw(const ScreenModel& /*model*/) {}
+    // The far end's contents are no longer known (resized, resumed after a
+    // stop, a page that came back): the next flush paints everything.
+    virtual void forget() {}
 };

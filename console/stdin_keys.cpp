@@ -1,9 +1,10 @@
 #include "console/stdin_keys.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 
-#include "console/console_parts.h"
 #include "console/key_decoder.h"
 #include "console/key_reader.h"
 #include "console/terminal.h"
@@ -14,6 +15,7 @@ namespace {
 struct DosKeyBytes {
     void feed(const char* bytes, size_t count, std::string& out) { out.append(bytes, count); }
     bool pending() const { return false; }
+    KeyWait wait() const { return KeyWait::none; }
     void timeout(std::string&) {}
 };
 
@@ -26,22 +28,34 @@ struct TerminalKeys {
         if (decoder.takeKeyboardOffer()) terminal::keyboardProtocolOffered();
     }
     bool pending() const { return decoder.pending(); }
+    KeyWait wait() const { return decoder.wait(); }
     void timeout(std::string& out) { decoder.timeout(out); }
 };
 
 // On a terminal a key wait has no limit; a resize or a stop and continue
-// repaints the screen.
+// is reported, for the screen to be painted afresh.
 template <class Translate>
 class StdinKeys : public KeyReader<Translate> {
 public:
-    explicit StdinKeys(Translate translate = Translate()) : KeyReader<Translate>(std::move(translate)) {}
+    explicit StdinKeys(Translate translate = Translate())
+        : KeyReader<Translate>(std::move(translate)), terminal_(isatty(STDIN_FILENO) == 1) {}
+
+    // A reader on a terminal (a telnet or SSH session): the program's bytes
+    // pass over the screen, which is painted afresh afterwards.
+    RelayResult lendLine(const char* const* argv) override {
+        if (!terminal_) return RelayResult::failed;
+        this->forget();
+        return relayProgram(argv, RelaySetup{});
+    }
 
 private:
-    void eventsReported() override {
+    bool eventsReported() override {
         const unsigned events = terminal::takeEvents();
         if (events & terminal::EVENT_RESUMED) terminal::retake();
-        if (events != 0) redrawConsole();
+        return events != 0;
     }
+
+    bool terminal_;
 };
 
 }  // namespace

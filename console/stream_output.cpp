@@ -4,7 +4,6 @@
 
 #include "screen/glyph_encoding.h"
 #include "screen/sequences.h"
-#include "console/terminal.h"
 
 namespace {
 
@@ -15,18 +14,27 @@ char streamGlyph(uint8_t ch) {
     return pcControlByte(ch) ? asciiGlyph(ch) : static_cast<char>(ch);
 }
 
-// Stream output is written out at the latest when this much is pending.
-constexpr size_t STREAM_CHUNK = 1 << 16;
-
 class StreamOutput : public ScreenOutput {
 public:
-    explicit StreamOutput(StreamWriter write) : write_(write) {
+    StreamOutput(Sink& sink, size_t chunk, StreamFarEnd farEnd) : sink_(sink), chunk_(chunk), farEnd_(farEnd) {
         for (std::string* s : {&pending_, &writing_, &windowBytes_}) s->reserve(OUTPUT_BUFFER_RESERVE);
     }
 
+    // The text between line feeds, and CR LF for each; for a caller, the
+    // cursor home after each clear.
     void streamWritten(const char* text, size_t count) override {
-        forEachStreamPiece(text, count, [this](const char* bytes, size_t n) { emit(bytes, n); });
+        size_t start = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const bool clear = farEnd_ == StreamFarEnd::caller && endsClear(text, i);
+            if (text[i] != '\n' && !clear) continue;
+            emit(text + start, i + (clear ? 1 : 0) - start);
+            emit(clear ? "\x1b[H" : "\r\n", clear ? 3 : 2);
+            start = i + 1;
+        }
+        emit(text + start, count - start);
     }
+
+    void forget() override { repaint_ = farEnd_ == StreamFarEnd::caller; }
 
     bool followsWindows() const override { return true; }
 
@@ -37,24 +45,54 @@ public:
         emit(windowBytes_.data(), windowBytes_.size());
     }
 
-    void flush(const ScreenModel&) override { writeOut(); }
+    Delivered flush(const ScreenModel& model) override {
+        if (repaint_) repaintInto(model);
+        return writeOut();
+    }
 
 private:
+    // ESC [ 2 J ends at text[i].
+    static bool endsClear(const char* text, size_t i) {
+        return i >= 3 && text[i] == 'J' && text[i - 1] == '2' && text[i - 2] == '[' && text[i - 3] == '\x1b';
+    }
+
+    // The far screen is not known: what waits is replaced by the whole model
+    // drawn on a cleared screen, unless it clears the screen itself.
+    void repaintInto(const ScreenModel& model) {
+        repaint_ = false;
+        if (pending_.find("\x1b[2J") != std::string::npos) return;
+        // A cleared PC screen: blanks in light grey on black, the cursor home.
+        static const Frame blank = ScreenModel().frame();
+        windowChangeBytes(windowBytes_, blank, model.frame(), model.streamAttr());
+        pending_ = "\x1b[0m\x1b[2J\x1b[H";
+        {
+            Out out(pending_);
+            appendStreamSgr(out, model.streamAttr());  // the colours windowChangeBytes starts from
+        }
+        pending_ += windowBytes_;
+    }
+
     void emit(const char* bytes, size_t count) {
         pending_.append(bytes, count);
-        if (pending_.size() >= STREAM_CHUNK) writeOut();
+        if (pending_.size() >= chunk_) failed_ = writeOut();
     }
 
-    void writeOut() {
-        if (pending_.empty()) return;
-        // Taken out of pending first: a failed write ends the process, whose
-        // exit processing flushes again.
+    // A failure met while the stream was written between flushes is the next flush's answer.
+    Delivered writeOut() {
+        const Delivered earlier = failed_;
+        failed_ = Delivered::all;
+        if (pending_.empty()) return earlier;
         writing_.swap(pending_);
-        write_(writing_.data(), writing_.size());
+        const Delivered d = sink_.write(writing_.data(), writing_.size());
         writing_.clear();
+        return earlier != Delivered::all ? earlier : d;
     }
 
-    StreamWriter write_;
+    Sink& sink_;
+    size_t chunk_;
+    StreamFarEnd farEnd_;
+    bool repaint_ = false;
+    Delivered failed_ = Delivered::all;
 
     // Kept from one flush to the next, so that reading needs no free store
     // once they have grown: bytes pending, being written, and a window
@@ -94,11 +132,6 @@ void windowChangeBytes(std::string& target, const Frame& before, const Frame& af
     if (row != after.cursorRow || col != after.cursorCol) appendMove(out, after.cursorRow, after.cursorCol);
 }
 
-std::unique_ptr<ScreenOutput> makeStreamOutput(StreamWriter write) {
-    return std::make_unique<StreamOutput>(write);
-}
-
-std::unique_ptr<ScreenOutput> makeStdoutStream() {
-    return makeStreamOutput(
-        [](const char* bytes, size_t count) { terminal::writeAll(STDOUT_FILENO, bytes, count); });
+std::unique_ptr<ScreenOutput> makeStreamOutput(Sink& sink, size_t chunk, StreamFarEnd farEnd) {
+    return std::make_unique<StreamOutput>(sink, chunk, farEnd);
 }

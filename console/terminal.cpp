@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -236,12 +237,13 @@ void installHandlers() {
     installHandler(SIGWINCH, onResize, true);
 }
 
-// Ends the program for a caught signal: SIGHUP as an end of input, any other
-// by the signal itself once exit processing has given everything back.
-void endIfSignalled() {
-    if (!endSignal || exitStarted) return;
+// A caught ending signal: the reading ends, the loops return, and the process
+// dies of the signal once exit processing has given everything back (SIGHUP
+// ends it as an end of input does, with status 0).
+bool endingSignalled() {
+    if (!endSignal) return false;
     exitSignal = endSignal == SIGHUP ? 0 : endSignal;
-    endProcess();
+    return true;
 }
 
 void setRaw() {
@@ -309,6 +311,7 @@ void openOutput() {
 }
 
 void atExitGiveBack() {
+    endingSignalled();
     giveBack();
     removeTemporaryFile();
     if (exitSignal) {
@@ -339,7 +342,7 @@ void take(bool raw, bool painted, const TerminalCaps& caps, const char* note) {
     if (paintedOutput) buildSequences(caps, rawInput);
     // The note stays on the screen the reader found, or where the last screen
     // stays, follows it.
-    if (paintedOutput && note && alternateScreen) writeAll(STDOUT_FILENO, note, std::strlen(note));
+    if (paintedOutput && note && alternateScreen) writeAll(STDOUT_FILENO, note, std::strlen(note), -1);
     if (paintedOutput && note && !alternateScreen) append(exitSeq, exitLen, note);
     openOutput();
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
@@ -355,7 +358,7 @@ void take(bool raw, bool painted, const TerminalCaps& caps, const char* note) {
 void retake() {
     taken = 1;
     if (rawInput) setRaw();
-    if (paintedOutput) writeAll(STDOUT_FILENO, enterSeq, enterLen);
+    if (paintedOutput) writeAll(STDOUT_FILENO, enterSeq, enterLen, -1);
 }
 
 void giveBack() {
@@ -365,7 +368,7 @@ void giveBack() {
 void keyboardProtocolOffered() {
     if (!taken || !paintedOutput || !rawInput || keyboardPushed) return;
     keyboardPushed = 1;
-    writeAll(STDOUT_FILENO, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1);
+    writeAll(STDOUT_FILENO, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1, -1);
 }
 
 void setTemporaryFile(const char* path, int dirFd) {
@@ -382,13 +385,21 @@ bool windowSize(int& rows, int& cols) {
     return true;
 }
 
-void writeAll(int fd, const char* data, size_t count) {
+Written writeAll(int fd, const char* data, size_t count, long deadlineMs) {
     if (fd == STDOUT_FILENO && outFd >= 0) fd = outFd;
-    long deadline = -1;  // once the program is ending by a signal, writes are bounded
-    while (count > 0 && !outputGone) {
-        if (endSignal && !exitStarted) endIfSignalled();
-        if (endSignal && deadline < 0) deadline = nowMs() + GIVE_BACK_MS;
-        const ssize_t n = write(fd, data, count);
+    // A socket's description is shared with whoever passed it; each send is
+    // made not to block instead.
+    struct stat st {};
+    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    while (count > 0) {
+        if (outputGone) return Written::gone;
+        // A signal that ends the program ends the reading here too; what is
+        // left goes out with exit processing, which waits no longer than a
+        // give-back.
+        if (!exitStarted && endingSignalled()) return Written::gone;
+        if (exitStarted && (deadlineMs < 0 || deadlineMs > nowMs() + GIVE_BACK_MS))
+            deadlineMs = nowMs() + GIVE_BACK_MS;
+        const ssize_t n = socket ? send(fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, data, count);
         if (n > 0) {
             data += n;
             count -= static_cast<size_t>(n);
@@ -396,38 +407,40 @@ void writeAll(int fd, const char* data, size_t count) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The far end is slow: wait until it drains or a signal comes.
-            const long left = deadline < 0 ? -1 : deadline - nowMs();
-            if (deadline >= 0 && left <= 0) {
-                outputGone = true;
-                break;
-            }
+            // The far end is slow: wait until it drains, a signal comes or the deadline passes.
+            const long left = deadlineMs < 0 ? -1 : deadlineMs - nowMs();
+            if (deadlineMs >= 0 && left <= 0) return Written::stalled;
             pollfd p[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
             if (poll(p, wakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN))
                 drainWakePipe();
             continue;
         }
         outputGone = true;  // hang-up, closed pipe, full disk: nobody is reading
-        if (n < 0 && errno != EIO && errno != EPIPE && !exitStarted)
+        if (n < 0 && errno != EIO && errno != EPIPE && errno != ECONNRESET && !exitStarted)
             std::fprintf(stderr, "quillwire: cannot write the screen: %s\n", std::strerror(errno));
-        if (!exitStarted) endProcess();
+        return Written::gone;
     }
+    return Written::all;
+}
+
+long clockMs() {
+    return nowMs();
 }
 
 Wait waitForInput(int timeoutMs) {
     for (;;) {
-        endIfSignalled();
+        if (endingSignalled()) return Wait::ended;
         if (resizeFlag || resumeFlag) return Wait::event;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            endProcess();
+            return Wait::ended;
         }
         if (n == 0) return Wait::timeout;
         if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
             drainWakePipe();
-            endIfSignalled();
+            if (endingSignalled()) return Wait::ended;
             if (resizeFlag || resumeFlag) return Wait::event;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wait::input;
@@ -449,17 +462,14 @@ unsigned takeEvents() {
 
 size_t readInput(char* buffer, size_t size) {
     for (;;) {
+        if (endingSignalled()) return 0;
         const ssize_t n = read(STDIN_FILENO, buffer, size);
         if (n > 0) return static_cast<size_t>(n);
-        if (n < 0 && errno == EINTR) {
-            endIfSignalled();
-            continue;
-        }
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd p[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
             if (poll(p, wakePipe[0] >= 0 ? 2 : 1, -1) >= 0) {
                 if (p[1].revents & POLLIN) drainWakePipe();
-                endIfSignalled();
                 if (!(p[0].revents & POLLIN) && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) return 0;
             }
             continue;
@@ -470,12 +480,6 @@ size_t readInput(char* buffer, size_t size) {
 
 void exiting() {
     exitStarted = true;
-}
-
-void endProcess() {
-    if (exitStarted) _exit(0);
-    exitStarted = true;
-    std::exit(0);
 }
 
 }  // namespace terminal

@@ -43,17 +43,25 @@ void keyboardProtocolOffered();
 // The size of the terminal on stdout; false if it has none.
 bool windowSize(int& rows, int& cols);
 
-// Writes every byte, retrying after signals and short writes; a signal that
-// ends the program ends it here too, however long the far end takes. If the
-// far end is gone (hang-up, closed pipe) or the write fails (a full disk, a
-// file-size limit), the process ends with status 0, the failure other than a
-// hang-up said on stderr.
-void writeAll(int fd, const char* data, size_t count);
+enum class Written {
+    all,      // every byte is out
+    stalled,  // the far end accepted nothing more before the deadline
+    gone,     // hang-up, closed pipe, a failed write: nobody is reading (said on stderr
+              // where it is not a hang-up)
+};
+// Writes every byte, retrying after signals and short writes, waiting for a
+// far end that is slow until deadlineMs (clockMs() time; -1: as long as it
+// takes). Once the program is ending (a signal, exit processing) a write waits
+// at most a moment. Never blocks past the deadline, whatever the descriptor.
+Written writeAll(int fd, const char* data, size_t count, long deadlineMs);
 
-enum class Wait { input, timeout, event };
+// The monotonic clock deadlines are given in, in ms.
+long clockMs();
+
+enum class Wait { input, timeout, event, ended };
 // Waits for stdin to be readable, a signal event, or timeoutMs (-1: forever).
-// A hang-up counts as input: the read that follows reports the end. A signal
-// that ends the program ends it from here.
+// A hang-up counts as input: the read that follows reports the end. ended: a
+// signal that ends the program was caught (or the wait itself failed).
 Wait waitForInput(int timeoutMs);
 
 // Signal events since the last call.
@@ -62,8 +70,8 @@ constexpr unsigned EVENT_RESUMED = 2;  // SIGCONT after a stop
 unsigned takeEvents();
 
 // Reads what stdin has (at least one byte, blocking until then), retrying
-// after signals. Returns 0 at end of input or after a hang-up: the caller
-// ends the process when it next needs a key.
+// after signals. Returns 0 at end of input, after a hang-up or once a signal
+// that ends the program was caught.
 size_t readInput(char* buffer, size_t size);
 
 // A file of the program's that must not outlive it (a save's temporary file):
@@ -71,10 +79,6 @@ size_t readInput(char* buffer, size_t size);
 // stay in place, and dirFd (a relative path's directory; AT_FDCWD: the
 // working one) open, while it is set.
 void setTemporaryFile(const char* path, int dirFd = AT_FDCWD);
-
-// Ends the process with status 0 (exit processing runs, the terminal is given
-// back).
-[[noreturn]] void endProcess();
 
 // Exit processing has begun: a failed write from now on is dropped quietly.
 void exiting();

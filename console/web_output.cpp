@@ -2,53 +2,42 @@
 
 #include <unistd.h>
 
-#include <string>
-
+#include "console/caller_limits.h"
 #include "console/console_parts.h"
+#include "console/descriptor_sink.h"
 #include "console/painted_output.h"
+#include "console/stdin_keys.h"
 #include "console/terminal.h"
 
 namespace {
 
 // The page's terminal: a fixed 80x25 canvas in the exact PC palette.
-const PaintOptions& webPaint() {
-    static const PaintOptions options = [] {
-        PaintOptions o;
-        o.style = ColorStyle::direct24;
-        o.wholeTerminal = true;
-        return o;
-    }();
-    return options;
+PaintOptions webPaint() {
+    PaintOptions o;
+    o.style = ColorStyle::direct24;
+    return o;
 }
 
-class WebPainter : public ScreenOutput {
-public:
-    WebPainter() { bytes_.reserve(OUTPUT_BUFFER_RESERVE); }
-
-    void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
-
-    void flush(const ScreenModel& model) override {
-        state_.paint(bytes_, model, webPaint());
-        if (!bytes_.empty()) terminal::writeAll(STDOUT_FILENO, bytes_.data(), bytes_.size());
-    }
-
-    void redraw(const ScreenModel& model) override {
-        state_.forget();
-        flush(model);
-    }
-
-private:
-    PaintState state_;
-    std::string bytes_;
-};
+// A server that takes nothing for the stall limit has lost its visitor.
+const CallerLimits& serverLimits() {
+    static const CallerLimits limits;
+    return limits;
+}
 
 }  // namespace
 
-std::unique_ptr<ScreenOutput> makeWebPainter() {
-    return std::make_unique<WebPainter>();
+void openWebConsole() {
+    if (consoleOwnsProcess()) return;
+    terminal::openStandardFiles();
+    ConsoleParts parts;
+    parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, &serverLimits());
+    parts.output = makePaintedOutput(*parts.sink, webPaint());
+    parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
+    parts.ownsProcess = true;
+    installConsole(std::move(parts));
+    terminal::take(false, false);  // the signals: every way out gives everything back
 }
 
 void sendToPage(const char* bytes, size_t count) {
-    flushConsole();
-    terminal::writeAll(STDOUT_FILENO, bytes, count);
+    writeBesideScreen(bytes, count);
 }

@@ -1,15 +1,14 @@
-// The screen for a browser's terminal at the far end of a pipe (a websocket
+// The console for a browser's terminal at the far end of a pipe (a websocket
 // server runs one reader per visitor): the model painted as for a UTF-8
 // terminal of exactly 80x25 in the PC's own colours, since a pipe has no
-// window size to ask.
+// window size to ask; keys decoded from its sequences.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 
-#include "console/screen_output.h"
-
-std::unique_ptr<ScreenOutput> makeWebPainter();
+// Installs the browser's console (quillwire --web). Called once, before
+// anything is written.
+void openWebConsole();
 
 // Bytes for the page itself, not the screen (an OSC sequence it takes out of
 // the stream): sent after everything painted so far, the screen unchanged.

@@ -7,7 +7,7 @@
 #include "input/keys.h"
 #include "issue/catalogue.h"
 
-void showHelpPopupWith(int context, unsigned char* saveBuffer) {
+bool showHelpPopupWith(int context, unsigned char* saveBuffer) {
     const TextRect& r = HELP_POPUP_RECT;
     setTextColor(HELP_POPUP_TEXT);
     setTextBackground(HELP_POPUP_BACKGROUND);
@@ -17,14 +17,13 @@ void showHelpPopupWith(int context, unsigned char* saveBuffer) {
         windowWrite(welcomeHelpText);
     else if (context == HELP_READER)
         windowWrite(readerHelpText);
-    plainKeyWait();
+    const bool key = plainKeyWait();
     if (saveBuffer) restoreRect(r.left, r.top, r.right, r.bottom, saveBuffer);
     setWindow(FULL_SCREEN);
+    return key;
 }
 
-void showHelpPopup(int context) {
-    // Given back on every way out, also when a quit ends the process from
-    // inside the wait.
+bool showHelpPopup(int context) {
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[HELP_SAVE_BYTES]);
-    showHelpPopupWith(context, buffer.get());
+    return showHelpPopupWith(context, buffer.get());
 }

@@ -12,10 +12,11 @@ constexpr int HELP_POPUP_BACKGROUND = COLOR_CYAN;
 constexpr int HELP_SAVE_BYTES = HELP_POPUP_RECT.columns() * HELP_POPUP_RECT.rows() * 2;
 
 // Shows the text of a help context (HELP_WELCOME or HELP_READER; any other
-// context shows no text), waits for one key and restores the screen.
-void showHelpPopup(int context);
+// context shows no text), waits for one key and restores the screen. False
+// when the reading ended instead of a key.
+bool showHelpPopup(int context);
 
 // The same with the save buffer already obtained (HELP_SAVE_BYTES), or nullptr
 // when none could be had, in which case the pop-up is shown and waited on but
 // nothing is saved or restored.
-void showHelpPopupWith(int context, unsigned char* saveBuffer);
+bool showHelpPopupWith(int context, unsigned char* saveBuffer);

@@ -1,9 +1,30 @@
 #include "input/keys.h"
 
 #include "console/console.h"
-#include "input/help_popup.h"
 
-bool bareMode = false;
+namespace {
+
+int keyOf(const KeyRead& read) {
+    return read.event == KeyEvent::key ? read.key : KEY_END;
+}
+
+}  // namespace
+
+int nextKey() {
+    for (;;) {
+        const KeyRead read = readKeyNoEcho();
+        if (read.event != KeyEvent::resized) return keyOf(read);
+        repaintScreen();
+    }
+}
+
+int nextKeyEcho() {
+    for (;;) {
+        const KeyRead read = readKeyEcho();
+        if (read.event != KeyEvent::resized) return keyOf(read);
+        repaintScreen();
+    }
+}
 
 void flushTypeAhead() {
     // What was waiting when the discard began, not what keeps coming: an
@@ -11,21 +32,25 @@ void flushTypeAhead() {
     size_t left = waitingKeyBytes();
     bool scanCodeNext = false;
     while (scanCodeNext || (left > 0 && keyWaiting())) {
-        const int key = readKeyNoEcho();
+        const KeyRead read = readKeyNoEcho();
+        if (read.event == KeyEvent::resized) {
+            repaintScreen();
+            continue;
+        }
+        if (read.event != KeyEvent::key) return;  // the next read says it
         if (left > 0) --left;
         // An extended key goes whole, also when its scan code comes later:
         // PgUp's 0x49 is never taken for I.
-        scanCodeNext = !scanCodeNext && key == KEY_EXTENDED;
+        scanCodeNext = !scanCodeNext && read.key == KEY_EXTENDED;
     }
 }
 
-int readExtendedKey(int context) {
-    const int scan = readKeyNoEcho();
-    if (bareMode) return KEY_SPACE;
+int readScanCode(const ReaderOptions& options) {
+    const int scan = nextKey();
+    if (scan == KEY_END) return KEY_END;
+    if (options.bareMode) return KEY_SPACE;
     switch (scan) {
         case SCAN_F1:
-            showHelpPopup(context);
-            return SCAN_F1;
         case SCAN_F2:
         case SCAN_HOME:
         case SCAN_PGUP:
@@ -37,20 +62,11 @@ int readExtendedKey(int context) {
     }
 }
 
-int readMenuKey(int context) {
-    for (;;) {
-        flushTypeAhead();
-        const int key = readKeyNoEcho();
-        if (key != KEY_EXTENDED) return key;
-        readExtendedKey(context);
-    }
-}
-
-void flushedKeyWait() {
+bool flushedKeyWait() {
     flushTypeAhead();
-    readKeyNoEcho();
+    return nextKey() != KEY_END;
 }
 
-void plainKeyWait() {
-    readKeyNoEcho();
+bool plainKeyWait() {
+    return nextKey() != KEY_END;
 }

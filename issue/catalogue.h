@@ -19,6 +19,7 @@ extern const char* const saveFailedText;  // printf-free: the name follows it
 extern const char* const saveWriteFailedText;
 extern const char* const saveOldLostText;  // after the name, when a rewrite in place failed
 extern const char* const saveBusyText;
+extern const char* const saveNameTakenText;  // a board's save directory has the name: the name follows it
 extern const char* const noticeRefusalText;
 extern const char* const saveSendFailedText;  // a caller's F2: the name follows it
 extern const char* const doorTimeUpText;      // the caller's time has run out
@@ -41,6 +42,10 @@ constexpr int KETTLEBAY_NEWS_PAGES = 4;
 constexpr int ANNOUNCEMENT_PAGES = 5;
 extern const Screen kettlebayNewsPages[KETTLEBAY_NEWS_PAGES];
 extern const Screen announcementPages[ANNOUNCEMENT_PAGES];
+
+// PageOne's entries, in the order PageOne lists them
+constexpr int PAGE_ONE_ENTRIES = 10;
+extern const PageOneEntry pageOneEntries[PAGE_ONE_ENTRIES];
 
 // closing unit
 extern const Screen closingQuoteScreen;

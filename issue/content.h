@@ -26,6 +26,15 @@ struct SectionItem {
     const Section* subMenu;
 };
 
+// One of PageOne's entries: its letter (upper case; its lower case selects it
+// too) opens a Section's menu, or a notice run of noticeCount pages.
+struct PageOneEntry {
+    char letter;
+    const Section* section;
+    const Screen* notices;
+    int noticeCount;
+};
+
 // A section with a menu: its PageOne label, its menu Screen and its items.
 struct Section {
     const char* name;

@@ -5,19 +5,27 @@
 #include "reader/page_export.h"
 #include "reader/save_dialog.h"
 
-void readArticle(const Article& article) {
+Flow readArticle(const Article& article, const ReaderOptions& options) {
     putText("\x1b[2J");
     int page = 0;
     putScreen(article.pages[page]);
     for (;;) {
-        const int r = navigatePage(page, article.pageCount);
-        if (r == NAV_QUIT || r == article.pageCount) return;
+        const int r = navigatePage(page, article.pageCount, options);
+        if (r == NAV_END) return Flow::quit;
+        if (r == NAV_QUIT || r == article.pageCount) return Flow::back;
         if (r == NAV_SAVE) {
-            if (openSaveFile() != 0) return;
-            for (int i = 0; i < article.pageCount; ++i) exportPage(article.pages[i]);
+            SaveDialog save(options);
+            if (openSaveFile(save) != 0) return readingEnded() == KeyEvent::key ? Flow::back : Flow::quit;
+            for (int i = 0; i < article.pageCount; ++i) exportPage(save.stream, article.pages[i]);
+            if (readingEnded() != KeyEvent::key) {  // while the saving line went out
+                abandonSave(save);
+                return Flow::quit;
+            }
             // A save that could not be completed is reported in the dialog
             // box and ends the article, as a failed open does.
-            if (closeSaveFile() != 0) return;
+            const int closed = closeSaveFile(save);
+            if (readingEnded() != KeyEvent::key) return Flow::quit;
+            if (closed != 0) return Flow::back;
             page = 0;
         } else {
             page = r;

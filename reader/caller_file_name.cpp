@@ -1,6 +1,9 @@
 #include "reader/caller_file_name.h"
 
 #include <cstring>
+#include <string>
+
+#include "screen/cp437.h"
 
 namespace {
 
@@ -49,5 +52,11 @@ bool isPlainFileName(const char* name) {
     if (*name == '\0' || *name == '.') return false;
     for (const auto* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
         if (*p == '/' || controlAt(p)) return false;
+    std::u32string codePoints;
+    if (!decodeUtf8(name, codePoints)) return false;
+    for (char32_t c : codePoints) {
+        const int pc = unicodeToCp437(c);
+        if ((pc >= 0 && pc < 0x20) || pc == 0x7F) return false;
+    }
     return true;
 }

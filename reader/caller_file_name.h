@@ -12,6 +12,8 @@ constexpr char CALLER_FILE_FALLBACK[] = "ARTICLE.TXT";
 // dropped. Never empty.
 void callerFileName(const char* name, char* out, size_t room);
 
-// A plain name for a board's save directory: not empty, no slash, not
-// starting with a dot, no control bytes.
+// A plain name for a board's save directory: valid UTF-8, not empty, no
+// slash, not starting with a dot, no control characters: neither control
+// bytes nor the PC's pictures of them (a typed Ctrl-A reaches the name as
+// U+263A, the glyph of byte 0x01).
 bool isPlainFileName(const char* name);

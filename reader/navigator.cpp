@@ -1,7 +1,7 @@
 #include "reader/navigator.h"
 
 #include "console/console.h"
-#include "input/keys.h"
+#include "input/menu_keys.h"
 #include "issue/catalogue.h"
 
 namespace {
@@ -10,11 +10,13 @@ int pageUp(int current) {
 }
 }  // namespace
 
-int navigatePage(int current, int count) {
+int navigatePage(int current, int count, const ReaderOptions& options) {
     putText(navPromptText);
     for (;;) {
         flushTypeAhead();
-        switch (readKeyNoEcho()) {
+        switch (nextKey()) {
+            case KEY_END:
+                return NAV_END;
             case KEY_ESC:
                 return NAV_QUIT;
             case 'B':
@@ -30,7 +32,9 @@ int navigatePage(int current, int count) {
             case 'u':
                 return pageUp(current);
             case KEY_EXTENDED:
-                switch (readExtendedKey(HELP_READER)) {
+                switch (readExtendedKey(HELP_READER, options)) {
+                    case KEY_END:
+                        return NAV_END;
                     case SCAN_F2:
                         return NAV_SAVE;
                     case SCAN_HOME:

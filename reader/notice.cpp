@@ -6,20 +6,21 @@
 #include "reader/dialog_box.h"
 #include "reader/navigator.h"
 
-void refuseSave() {
+bool refuseSave() {
     drawDialogBox();
     windowWrite(noticeRefusalText);
-    plainKeyWait();
+    return plainKeyWait();
 }
 
-void showNoticePages(const Screen* pages, int count) {
+Flow showNoticePages(const Screen* pages, int count, const ReaderOptions& options) {
     int page = 0;
     putScreen(pages[page]);
     for (;;) {
-        const int r = navigatePage(page, count);
-        if (r == NAV_QUIT || r == count) return;
+        const int r = navigatePage(page, count, options);
+        if (r == NAV_END) return Flow::quit;
+        if (r == NAV_QUIT || r == count) return Flow::back;
         if (r == NAV_SAVE) {
-            refuseSave();
+            if (!refuseSave()) return Flow::quit;
             page = 0;
         } else {
             page = r;

@@ -1,8 +1,6 @@
 #include "reader/page_export.h"
 
-#include "reader/save_stream.h"
-
-void exportPage(Screen page) {
+void exportPage(SaveStream& stream, Screen page) {
     const auto* p = reinterpret_cast<const unsigned char*>(page);
     int column = 0;
     while (*p) {
@@ -15,10 +13,10 @@ void exportPage(Screen page) {
             continue;
         }
         if (column >= 80 || *p == '\n') {
-            saveStreamWrite("\r", 1);
+            stream.write("\r", 1);
             column = 0;
         }
-        saveStreamWrite(reinterpret_cast<const char*>(p), 1);
+        stream.write(reinterpret_cast<const char*>(p), 1);
         ++column;
         ++p;
     }

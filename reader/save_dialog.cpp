@@ -11,23 +11,19 @@
 #include "reader/dialog_box.h"
 #include "reader/save_destination.h"
 #include "reader/save_path.h"
-#include "reader/save_stream.h"
 
 namespace {
 
 // The "Saving this article" line blinks in red on the box.
 constexpr int SAVE_BUSY_TEXT = COLOR_BLINK + COLOR_RED;
 
-// The name as typed (code-page-437 bytes), kept for the failure messages.
-unsigned char typedName[SAVE_NAME_MAX + 1];
-
 // The failure message inside the dialog box, the name after it as data, and
 // what follows the name.
-void sayInBox(const char* text, const char* after = "") {
+void sayInBox(const SaveDialog& save, const char* text, const char* after = "") {
     windowWrite(text);
-    windowWrite(reinterpret_cast<const char*>(typedName));
+    windowWrite(reinterpret_cast<const char*>(save.typedName));
     windowWrite(after);
-    plainKeyWait();
+    plainKeyWait();  // the article's loop asks after it whether the reading ended
 }
 
 void drawSaveDialog() {
@@ -73,19 +69,20 @@ void cp437NameToUtf8(const unsigned char* name, size_t length, char* out) {
     *out = '\0';
 }
 
-int openSaveFile() {
+int openSaveFile(SaveDialog& save) {
     drawSaveDialog();
     size_t length = 0;
+    unsigned char* typedName = save.typedName;
     for (;;) {
         int key;
         if (length < SAVE_NAME_MAX) {
-            key = readKeyEcho();
+            key = nextKeyEcho();
         } else {
             // The name is full: what would be added is neither stored nor shown.
-            key = readKeyNoEcho();
+            key = nextKey();
             if (key == KEY_ESC || key == KEY_BACKSPACE || key == KEY_ENTER) echoByte(key);
         }
-        if (key == KEY_ESC) return 1;
+        if (key == KEY_ESC || key == KEY_END) return 1;
         if (key == KEY_BACKSPACE) {
             if (length > 0) eraseNameCharacter(--length);
             continue;
@@ -103,35 +100,42 @@ int openSaveFile() {
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
     adjustSavePath(path);
-    if (!saveDestination().open(path)) {
-        sayInBox(saveFailedText);
+    if (!save.to.open(save.stream, path)) {
+        const char* why = save.to.refusal(path);
+        sayInBox(save, why ? why : saveFailedText);
         return 1;
     }
     setTextColor(SAVE_BUSY_TEXT);
     windowWrite(saveBusyText);
     setWindow(FULL_SCREEN);
     flushScreen();  // the saving line is seen while the pages are written
-    saveStreamWrite(saveBannerText, std::strlen(saveBannerText));
+    save.stream.write(saveBannerText, std::strlen(saveBannerText));
     return 0;
 }
 
 // Back into the box, as it stood when the name was entered, and the failure
 // under the name; the blinking colour of the saving line goes.
-static void sayAfterName(const char* text, const char* after = "") {
+static void sayAfterName(const SaveDialog& save, const char* text, const char* after = "") {
     setTextColor(DIALOG_TEXT);
     drawSaveDialog();
-    windowWrite(reinterpret_cast<const char*>(typedName));
+    windowWrite(reinterpret_cast<const char*>(save.typedName));
     windowWrite("\r");
-    sayInBox(text, after);
+    sayInBox(save, text, after);
 }
 
-int closeSaveFile() {
-    if (!saveStreamClose()) {
-        saveDestination().discard();
-        sayAfterName(saveWriteFailedText, saveStreamOldContentsLost() ? saveOldLostText : "");
+void abandonSave(SaveDialog& save) {
+    save.stream.abandon();
+    save.to.discard();
+}
+
+int closeSaveFile(SaveDialog& save) {
+    if (!save.stream.close()) {
+        save.to.discard();
+        sayAfterName(save, saveWriteFailedText, save.stream.oldContentsLost() ? saveOldLostText : "");
         return 1;
     }
-    // An article that did not reach the caller is said, and reading goes on.
-    if (!saveDestination().deliver()) sayAfterName(saveSendFailedText);
+    // An article that did not reach the caller is said, and reading goes on;
+    // a caller who hung up meanwhile is told nothing.
+    if (!save.to.deliver() && readingEnded() == KeyEvent::key) sayAfterName(save, saveSendFailedText);
     return 0;
 }

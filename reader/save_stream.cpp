@@ -15,36 +15,11 @@
 
 namespace {
 
-// How the article reaches its file.
-enum class Way {
-    replace,  // a temporary file beside it, renamed over the name when complete
-    inPlace,  // the file itself rewritten from its start, cut to length at the end
-    direct,   // a device or other special file, written as it is
-};
 
-// The open stream of the article being saved. Plain static storage: the save
-// needs no free store.
-struct SaveFile {
-    int fd = -1;
-    int dirFd = AT_FDCWD;  // the paths below are relative to it
-    Way way = Way::replace;
-    bool failed = false;   // a write went wrong; the save will be reported
-    bool written = false;  // bytes have reached the file (in place: the old contents are going)
-    bool oldLost = false;  // the old contents were overwritten by a save that failed
-    bool unnamed = false;  // replace: the temporary file has no name yet (O_TMPFILE)
-    size_t used = 0;
-    char buffer[4096];
-    char finalPath[PATH_MAX + 1];
-    char tempPath[PATH_MAX + 16];
-    // When set, the bytes go there instead of to fd (saveStreamOpenTo).
-    void (*sink)(const char*, size_t) = nullptr;
-};
 
-SaveFile saveFile;
-
-void writeAll(const char* bytes, size_t count) {
+void writeAll(SaveFile& saveFile, const char* bytes, size_t count) {
     if (saveFile.sink) {
-        saveFile.sink(bytes, count);
+        saveFile.sink(saveFile.sinkContext, bytes, count);
         return;
     }
     while (count > 0 && !saveFile.failed) {
@@ -62,13 +37,13 @@ void writeAll(const char* bytes, size_t count) {
     }
 }
 
-void flushBuffer() {
-    writeAll(saveFile.buffer, saveFile.used);
+void flushBuffer(SaveFile& saveFile) {
+    writeAll(saveFile, saveFile.buffer, saveFile.used);
     saveFile.used = 0;
 }
 
-void putByte(char byte) {
-    if (saveFile.used == sizeof saveFile.buffer) flushBuffer();
+void putByte(SaveFile& saveFile, char byte) {
+    if (saveFile.used == sizeof saveFile.buffer) flushBuffer(saveFile);
     saveFile.buffer[saveFile.used++] = byte;
 }
 
@@ -85,7 +60,7 @@ mode_t rewrittenMode(mode_t mode) {
 }
 
 // The directory part of finalPath ("." for none).
-void directoryOf(char* dir, size_t room) {
+void directoryOf(SaveFile& saveFile, char* dir, size_t room) {
     const char* slash = std::strrchr(saveFile.finalPath, '/');
     if (!slash) {
         std::snprintf(dir, room, ".");
@@ -98,19 +73,19 @@ void directoryOf(char* dir, size_t room) {
 // Whether a file put in place by rename is, to everyone else, the same file
 // a plain truncating open would have rewritten: the saver's alone (no other
 // links, the saver its owner), in a directory the saver may write.
-bool replaceable(const struct stat& target) {
+bool replaceable(SaveFile& saveFile, const struct stat& target) {
     if (target.st_nlink != 1 || target.st_uid != ::geteuid()) return false;
     char dir[PATH_MAX + 1];
-    directoryOf(dir, sizeof dir);
+    directoryOf(saveFile, dir, sizeof dir);
     return ::access(dir, W_OK | X_OK) == 0;
 }
 
 // The named temporary file is removed on every way out.
-void markTemporary() {
+void markTemporary(SaveFile& saveFile) {
     terminal::setTemporaryFile(saveFile.tempPath, saveFile.dirFd);
 }
 
-void dropTemporary() {
+void dropTemporary(SaveFile& saveFile) {
     ::close(saveFile.fd);
     saveFile.fd = -1;
     if (!saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
@@ -119,7 +94,7 @@ void dropTemporary() {
 
 // The temporary file's name beside finalPath, ".NAME." and six characters
 // to be filled in; false if it does not fit.
-bool temporaryPattern() {
+bool temporaryPattern(SaveFile& saveFile) {
     const char* slash = std::strrchr(saveFile.finalPath, '/');
     const size_t dirLength = slash ? static_cast<size_t>(slash - saveFile.finalPath) + 1 : 0;
     const char* base = saveFile.finalPath + dirLength;
@@ -139,7 +114,7 @@ unsigned long nameSeed() {
 }
 
 // The six characters at the end of tempPath's pattern, the next of seed's.
-void fillTemporaryName(unsigned long& seed) {
+void fillTemporaryName(SaveFile& saveFile, unsigned long& seed) {
     static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     char* x = saveFile.tempPath + std::strlen(saveFile.tempPath) - 6;
     for (int i = 0; i < 6; ++i, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
@@ -151,30 +126,30 @@ void fillTemporaryName(unsigned long& seed) {
 // SIGKILL; where the file system cannot, tempPath's pattern filled in, made
 // there without following any link and removed on every way out the program
 // sees.
-int createTemporary() {
+int createTemporary(SaveFile& saveFile) {
     char dir[PATH_MAX + 1];
-    directoryOf(dir, sizeof dir);
+    directoryOf(saveFile, dir, sizeof dir);
     int fd = ::openat(saveFile.dirFd, dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     saveFile.unnamed = fd >= 0;
     unsigned long seed = nameSeed();
     for (int attempt = 0; fd < 0 && attempt < NAME_ATTEMPTS; ++attempt) {
-        fillTemporaryName(seed);
+        fillTemporaryName(saveFile, seed);
         fd = ::openat(saveFile.dirFd, saveFile.tempPath,
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) return -1;
     }
-    if (fd >= 0 && !saveFile.unnamed) markTemporary();
+    if (fd >= 0 && !saveFile.unnamed) markTemporary(saveFile);
     return fd;
 }
 
 // Gives the unnamed temporary file the name of tempPath's pattern.
-bool nameTemporary() {
+bool nameTemporary(SaveFile& saveFile) {
     unsigned long seed = nameSeed();
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", saveFile.fd);
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        fillTemporaryName(seed);
-        markTemporary();
+        fillTemporaryName(saveFile, seed);
+        markTemporary(saveFile);
         if (::linkat(saveFile.fd, "", saveFile.dirFd, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
             ::linkat(AT_FDCWD, self, saveFile.dirFd, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
             return true;
@@ -182,6 +157,11 @@ bool nameTemporary() {
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// The named temporary file given the final name too, where nothing is at it.
+bool linkTemporary(SaveFile& saveFile) {
+    return ::linkat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath, 0) == 0;
 }
 
 // The mode a new file gets: 0666 less the umask.
@@ -193,15 +173,15 @@ mode_t newFileMode() {
 
 // A temporary file for finalPath, with the mode and group the finished file
 // should have; false (and nothing left) when it cannot have them.
-bool openTemporary(const struct stat* existing) {
-    if (!temporaryPattern()) return false;
-    saveFile.fd = createTemporary();
+bool openTemporary(SaveFile& saveFile, const struct stat* existing) {
+    if (!temporaryPattern(saveFile)) return false;
+    saveFile.fd = createTemporary(saveFile);
     if (saveFile.fd < 0) return false;
-    saveFile.way = Way::replace;
+    saveFile.way = SaveWay::replace;
     if (existing) {
         if (::fchown(saveFile.fd, static_cast<uid_t>(-1), existing->st_gid) != 0 ||
             ::fchmod(saveFile.fd, rewrittenMode(existing->st_mode)) != 0) {
-            dropTemporary();
+            dropTemporary(saveFile);
             return false;
         }
     } else {
@@ -212,16 +192,16 @@ bool openTemporary(const struct stat* existing) {
 
 // The file itself, written from its start: its owner, group, links and place
 // stay as they are.
-bool openInPlace(const struct stat& target) {
-    saveFile.way = Way::inPlace;
+bool openInPlace(SaveFile& saveFile, const struct stat& target) {
+    saveFile.way = SaveWay::inPlace;
     saveFile.fd = ::open(saveFile.finalPath, O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (saveFile.fd < 0) return false;
     if (target.st_mode & (S_ISUID | S_ISGID)) ::fchmod(saveFile.fd, rewrittenMode(target.st_mode));
     return true;
 }
 
-bool openDirect(const char* path, int flags) {
-    saveFile.way = Way::direct;
+bool openDirect(SaveFile& saveFile, const char* path, int flags) {
+    saveFile.way = SaveWay::direct;
     saveFile.fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags, 0666);
     if (saveFile.fd < 0) return false;
     const int status = ::fcntl(saveFile.fd, F_GETFL);
@@ -230,33 +210,36 @@ bool openDirect(const char* path, int flags) {
 }
 
 // A save begins with nothing open or written; its paths are relative to dirFd.
-void beginSave(int dirFd) {
+void beginSave(SaveFile& saveFile, int dirFd) {
     saveFile.fd = -1;
     saveFile.dirFd = dirFd;
-    saveFile.way = Way::replace;
-    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = false;
+    saveFile.way = SaveWay::replace;
+    saveFile.failed = saveFile.written = saveFile.oldLost = saveFile.unnamed = saveFile.keepOld = false;
     saveFile.used = 0;
     saveFile.tempPath[0] = '\0';
 }
 
 }  // namespace
 
-bool saveStreamIsOpen() {
+bool SaveStream::isOpen() const {
+    const SaveFile& saveFile = file_;
     return saveFile.fd >= 0 || saveFile.sink;
 }
 
-bool saveStreamOldContentsLost() {
+bool SaveStream::oldContentsLost() const {
+    const SaveFile& saveFile = file_;
     return saveFile.oldLost;
 }
 
-bool saveStreamOpen(const char* path) {
-    beginSave(AT_FDCWD);
+bool SaveStream::open(const char* path) {
+    SaveFile& saveFile = file_;
+    beginSave(saveFile, AT_FDCWD);
     const size_t length = std::strlen(path);
     if (length == 0 || !copyPath(saveFile.finalPath, sizeof saveFile.finalPath, path)) return false;
 
     struct stat target;
     if (::stat(path, &target) == 0) {
-        if (!S_ISREG(target.st_mode)) return openDirect(path, O_TRUNC);
+        if (!S_ISREG(target.st_mode)) return openDirect(saveFile, path, O_TRUNC);
         // A link to a file is written through, as a plain truncating open does.
         struct stat link;
         if (::lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
@@ -266,65 +249,68 @@ bool saveStreamOpen(const char* path) {
                 return false;
         }
         if (::access(saveFile.finalPath, W_OK) != 0) return false;
-        if (replaceable(target) && openTemporary(&target)) return true;
-        return openInPlace(target);
+        if (replaceable(saveFile, target) && openTemporary(saveFile, &target)) return true;
+        return openInPlace(saveFile, target);
     }
     if (errno != ENOENT || path[length - 1] == '/') return false;
     struct stat link;
     if (::lstat(path, &link) == 0)  // a dangling link: create what it names
-        return openDirect(path, O_CREAT | O_TRUNC);
-    return openTemporary(nullptr);
+        return openDirect(saveFile, path, O_CREAT | O_TRUNC);
+    return openTemporary(saveFile, nullptr);
 }
 
-bool saveStreamOpenAt(int dirFd, const char* name) {
-    beginSave(dirFd);
-    if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name) || !temporaryPattern()) return false;
-    // What is at the name is replaced, never followed: a file there gives its mode.
-    struct stat existing;
-    const bool replacing =
-        ::fstatat(dirFd, name, &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode);
-    saveFile.fd = createTemporary();
+bool SaveStream::openAt(int dirFd, const char* name) {
+    SaveFile& saveFile = file_;
+    beginSave(saveFile, dirFd);
+    if (!copyPath(saveFile.finalPath, sizeof saveFile.finalPath, name) || !temporaryPattern(saveFile)) return false;
+    saveFile.keepOld = true;
+    saveFile.fd = createTemporary(saveFile);
     if (saveFile.fd < 0) return false;
-    ::fchmod(saveFile.fd, replacing ? rewrittenMode(existing.st_mode) : newFileMode());
+    ::fchmod(saveFile.fd, newFileMode());
     return true;
 }
 
-void saveStreamWrite(const char* bytes, size_t count) {
+void SaveStream::write(const char* bytes, size_t count) {
+    SaveFile& saveFile = file_;
     for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] == '\n') putByte('\r');
-        putByte(bytes[i]);
+        if (bytes[i] == '\n') putByte(saveFile, '\r');
+        putByte(saveFile, bytes[i]);
     }
 }
 
-bool saveStreamClose() {
+bool SaveStream::close() {
+    SaveFile& saveFile = file_;
     if (saveFile.sink) {
-        flushBuffer();
+        flushBuffer(saveFile);
         saveFile.sink = nullptr;
         return true;
     }
     if (saveFile.fd < 0) return false;
-    flushBuffer();
+    flushBuffer(saveFile);
     switch (saveFile.way) {
-        case Way::replace:
+        case SaveWay::replace:
             if (::fsync(saveFile.fd) != 0) saveFile.failed = true;
-            if (saveFile.unnamed && !saveFile.failed && nameTemporary()) saveFile.unnamed = false;
+            if (saveFile.unnamed && !saveFile.failed && nameTemporary(saveFile)) saveFile.unnamed = false;
             if (saveFile.unnamed) saveFile.failed = true;  // never named: nothing to remove
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
-            // rename never follows a link at the name: it replaces the link itself.
-            if (!saveFile.failed &&
-                ::renameat(saveFile.dirFd, saveFile.tempPath, saveFile.dirFd, saveFile.finalPath) != 0)
+            // rename never follows a link at the name: it replaces the link
+            // itself; a second link fails where anything is at the name.
+            if (!saveFile.failed && (saveFile.keepOld ? !linkTemporary(saveFile)
+                                                      : ::renameat(saveFile.dirFd, saveFile.tempPath,
+                                                                   saveFile.dirFd, saveFile.finalPath) != 0))
                 saveFile.failed = true;
-            if (saveFile.failed && !saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
+            if ((saveFile.failed || saveFile.keepOld) && !saveFile.unnamed)
+                ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
             terminal::setTemporaryFile(nullptr);
             break;
-        case Way::inPlace: {
+        case SaveWay::inPlace: {
             const off_t end = ::lseek(saveFile.fd, 0, SEEK_CUR);
             if (!saveFile.failed && (end < 0 || ::ftruncate(saveFile.fd, end) != 0)) saveFile.failed = true;
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
             saveFile.oldLost = saveFile.failed && saveFile.written;
             break;
         }
-        case Way::direct:
+        case SaveWay::direct:
             if (::close(saveFile.fd) != 0) saveFile.failed = true;
             break;
     }
@@ -332,9 +318,25 @@ bool saveStreamClose() {
     return !saveFile.failed;
 }
 
-void saveStreamOpenTo(void (*sink)(const char* bytes, size_t count)) {
+void SaveStream::abandon() {
+    SaveFile& saveFile = file_;
+    if (saveFile.sink) {
+        saveFile.sink = nullptr;
+        return;
+    }
+    if (saveFile.fd < 0) return;
+    if (saveFile.way == SaveWay::replace) {
+        dropTemporary(saveFile);
+        return;
+    }
+    close();
+}
+
+void SaveStream::openTo(Sink sink, void* context) {
+    SaveFile& saveFile = file_;
     saveFile.fd = -1;
     saveFile.failed = saveFile.written = saveFile.oldLost = false;
     saveFile.used = 0;
     saveFile.sink = sink;
+    saveFile.sinkContext = context;
 }

@@ -1,40 +1,49 @@
 // A board that collects saved articles: a plain name in its directory, opened
-// relative to the directory and never through a link.
+// relative to the directory and never through a link; a name that is there
+// already belongs to someone and is refused.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "issue/catalogue.h"
 #include "reader/caller_file_name.h"
 #include "reader/save_destination.h"
-#include "reader/save_stream.h"
 
 namespace {
 
-int boardDir = -1;
+class SaveToBoard : public SaveDestination {
+public:
+    explicit SaveToBoard(int dir) : dir_(dir) {}
+    ~SaveToBoard() override { ::close(dir_); }
 
-bool openPlain(const char* name) {
-    return boardDir >= 0 && isPlainFileName(name) && saveStreamOpenAt(boardDir, name);
-}
+    bool open(SaveStream& stream, const char* name) override {
+        if (!isPlainFileName(name) || taken(name)) return false;
+        return errno == ENOENT && stream.openAt(dir_, name);
+    }
 
-bool keep() {
-    return true;
-}
+    const char* refusal(const char* name) override {
+        return isPlainFileName(name) && taken(name) ? saveNameTakenText : nullptr;
+    }
 
-void nothing() {}
+private:
+    // Something is at the name (looked at, not followed); false with errno
+    // ENOENT when nothing is, with another errno when it cannot be told.
+    bool taken(const char* name) const {
+        struct stat existing;
+        return ::fstatat(dir_, name, &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    int dir_;
+};
 
 }  // namespace
 
-bool openBoardSaveDir(const char* dir, char* error, unsigned long errorRoom) {
-    boardDir = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (boardDir >= 0) return true;
-    std::snprintf(error, errorRoom, "--save-dir %s: %s", dir, std::strerror(errno));
-    return false;
-}
-
-const SaveDestination& saveToBoard() {
-    static constexpr SaveDestination board{openPlain, keep, nothing};
-    return board;
+std::unique_ptr<SaveDestination> saveToBoard(const char* dir, std::string& error) {
+    const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) return std::make_unique<SaveToBoard>(fd);
+    error = std::string("--save-dir ") + dir + ": " + std::strerror(errno);
+    return nullptr;
 }

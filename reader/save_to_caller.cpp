@@ -11,63 +11,66 @@
 #include <cstdlib>
 
 #include "console/console.h"
-#include "console/door_console.h"
 #include "reader/caller_file_name.h"
 #include "reader/save_destination.h"
-#include "reader/save_stream.h"
 
 namespace {
 
-char privateDir[PATH_MAX] = "";
-char savedFile[PATH_MAX] = "";
+class SaveToCaller : public SaveDestination {
+public:
+    ~SaveToCaller() override { discard(); }
 
-void removeSaved() {
-    if (savedFile[0]) ::unlink(savedFile);
-    if (privateDir[0]) ::rmdir(privateDir);
-    savedFile[0] = privateDir[0] = '\0';
-}
-
-bool openInPrivateDir(const char* name) {
-    char base[NAME_MAX + 1];
-    callerFileName(name, base, sizeof base);
-    const char* tmp = std::getenv("TMPDIR");
-    if (!tmp || tmp[0] != '/') tmp = "/tmp";
-    const int n = std::snprintf(privateDir, sizeof privateDir, "%s/quillwire-XXXXXX", tmp);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof privateDir || !::mkdtemp(privateDir)) {  // mode 0700
-        privateDir[0] = '\0';
-        return false;
+    bool open(SaveStream& stream, const char* name) override {
+        char base[NAME_MAX + 1];
+        callerFileName(name, base, sizeof base);
+        const char* tmp = std::getenv("TMPDIR");
+        if (!tmp || tmp[0] != '/') tmp = "/tmp";
+        const int n = std::snprintf(privateDir_, sizeof privateDir_, "%s/quillwire-XXXXXX", tmp);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof privateDir_ || !::mkdtemp(privateDir_)) {  // mode 0700
+            privateDir_[0] = '\0';
+            return false;
+        }
+        const int m = std::snprintf(savedFile_, sizeof savedFile_, "%s/%s", privateDir_, base);
+        if (m < 0 || static_cast<size_t>(m) >= sizeof savedFile_ || !stream.open(savedFile_)) {
+            savedFile_[0] = '\0';
+            discard();
+            return false;
+        }
+        return true;
     }
-    const int m = std::snprintf(savedFile, sizeof savedFile, "%s/%s", privateDir, base);
-    if (m < 0 || static_cast<size_t>(m) >= sizeof savedFile || !saveStreamOpen(savedFile)) {
-        savedFile[0] = '\0';
-        removeSaved();
-        return false;
-    }
-    return true;
-}
 
-bool sendToCaller() {
-    // Binary, every control character escaped: a telnet path or a terminal
-    // may act on them otherwise.
-    const char* const argv[] = {"sz", "-b", "-e", "-q", "--", savedFile, nullptr};
-    // A signal now would leave the file behind: it waits until it is gone.
-    sigset_t ending, old;
-    sigemptyset(&ending);
-    for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&ending, s);
-    ::sigprocmask(SIG_BLOCK, &ending, &old);
-    const RelayResult result = lendConnection(argv);
-    removeSaved();
-    ::sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (result == RelayResult::hungUp) quitProgram();
-    // The transfer's bytes have passed over the caller's screen: plain colours
-    // again, and the page that follows draws everything afresh.
-    putText("\x1b[0m");
-    return result == RelayResult::done;
-}
+    bool deliver() override {
+        // Binary, every control character escaped: a telnet path or a terminal
+        // may act on them otherwise.
+        const char* const argv[] = {"sz", "-b", "-e", "-q", "--", savedFile_, nullptr};
+        // A signal now would leave the file behind: it waits until it is gone.
+        sigset_t ending, old;
+        sigemptyset(&ending);
+        for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&ending, s);
+        ::sigprocmask(SIG_BLOCK, &ending, &old);
+        const RelayResult result = lendConnection(argv);
+        discard();
+        ::sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (result == RelayResult::hungUp) return false;  // the reading has ended: nobody to tell
+        // The transfer's bytes have passed over the caller's screen: plain colours
+        // again, and the page that follows draws everything afresh.
+        putText("\x1b[0m");
+        return result == RelayResult::done;
+    }
+
+    void discard() override {
+        if (savedFile_[0]) ::unlink(savedFile_);
+        if (privateDir_[0]) ::rmdir(privateDir_);
+        savedFile_[0] = privateDir_[0] = '\0';
+    }
+
+private:
+    char privateDir_[PATH_MAX] = "";
+    char savedFile_[PATH_MAX] = "";
+};
 
 }  // namespace
 
-const SaveDestination& saveToCaller() {
-    static constexpr SaveDestination caller{openInPrivateDir, sendToCaller, removeSaved};
-    return caller;
+std::unique_ptr<SaveDestination> saveToCaller() {
+    return std::make_unique<SaveToCaller>();
 }

@@ -1,32 +1,16 @@
 // The local reader's save: the file under the name as typed.
 #include "reader/save_destination.h"
-#include "reader/save_stream.h"
 
 namespace {
 
-const SaveDestination* chosen = nullptr;
-
-bool openTyped(const char* name) {
-    return saveStreamOpen(name);
-}
-
-bool keep() {
-    return true;
-}
-
-void nothing() {}
+class SaveToFile : public SaveDestination {
+public:
+    bool open(SaveStream& stream, const char* name) override { return stream.open(name); }
+};
 
 }  // namespace
 
-const SaveDestination& saveToFile() {
-    static constexpr SaveDestination file{openTyped, keep, nothing};
+SaveDestination& saveToTypedName() {
+    static SaveToFile file;
     return file;
-}
-
-void useSaveDestination(const SaveDestination& destination) {
-    chosen = &destination;
-}
-
-const SaveDestination& saveDestination() {
-    return chosen ? *chosen : saveToFile();
 }

@@ -26,47 +26,51 @@ void appendBase64(std::string& out, std::string_view bytes) {
 }
 
 // The article on its way: the typed name and the file's bytes so far.
-struct Pending {
-    std::string name;
-    std::string bytes;
-    bool tooLong = false;
+class SaveToPage : public SaveDestination {
+public:
+    bool open(SaveStream& stream, const char* name) override {
+        name_ = name;
+        bytes_.clear();
+        tooLong_ = false;
+        stream.openTo(gather, this);
+        return true;
+    }
+
+    bool deliver() override {
+        const bool whole = !tooLong_;
+        if (whole) {
+            const std::string sequence = pageDownloadSequence(name_.c_str(), bytes_);
+            sendToPage(sequence.data(), sequence.size());
+        }
+        discard();
+        return whole;
+    }
+
+    void discard() override {
+        name_.clear();
+        bytes_.clear();
+        tooLong_ = false;
+    }
+
+private:
+    static void gather(void* context, const char* bytes, size_t count) {
+        auto& page = *static_cast<SaveToPage*>(context);
+        if (page.tooLong_ || count > PAGE_DOWNLOAD_MAX - page.bytes_.size()) {
+            page.tooLong_ = true;
+            return;
+        }
+        page.bytes_.append(bytes, count);
+    }
+
+    std::string name_;
+    std::string bytes_;
+    bool tooLong_ = false;
 };
-
-Pending pending;
-
-void gather(const char* bytes, size_t count) {
-    if (pending.tooLong || count > PAGE_DOWNLOAD_MAX - pending.bytes.size()) {
-        pending.tooLong = true;
-        return;
-    }
-    pending.bytes.append(bytes, count);
-}
-
-bool openInMemory(const char* name) {
-    pending = Pending{name, {}, false};
-    saveStreamOpenTo(gather);
-    return true;
-}
-
-bool sendWhole() {
-    const bool whole = !pending.tooLong;
-    if (whole) {
-        const std::string sequence = pageDownloadSequence(pending.name.c_str(), pending.bytes);
-        sendToPage(sequence.data(), sequence.size());
-    }
-    pending = Pending{};
-    return whole;
-}
-
-void forget() {
-    pending = Pending{};
-}
 
 }  // namespace
 
-const SaveDestination& saveToPage() {
-    static constexpr SaveDestination page{openInMemory, sendWhole, forget};
-    return page;
+std::unique_ptr<SaveDestination> saveToPage() {
+    return std::make_unique<SaveToPage>();
 }
 
 std::string pageDownloadSequence(const char* typedName, std::string_view bytes) {

@@ -12,7 +12,7 @@
 // The most bytes an article sent this way may have; a longer one is not sent.
 constexpr size_t PAGE_DOWNLOAD_MAX = 1 << 20;
 
-const SaveDestination& saveToPage();
+std::unique_ptr<SaveDestination> saveToPage();
 
 // ESC ] 1337 ; File=name=NAME;size=N;inline=0 : DATA BEL, with the name (as
 // reader/caller_file_name.h makes it) and the bytes in base64.

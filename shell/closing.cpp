@@ -1,17 +1,16 @@
 #include "shell/closing.h"
 
 #include "console/console.h"
-#include "input/keys.h"
 #include "issue/catalogue.h"
 
-void playClosing() {
-    if (!bareMode) {
+void playClosing(const ReaderOptions& options) {
+    if (!options.bareMode) {
         putScreen(closingQuoteScreen);
-        plainKeyWait();
+        if (!plainKeyWait()) return;
         putScreen(closingBoardScreen);
-        plainKeyWait();
+        if (!plainKeyWait()) return;
     }
     putScreen(farewellScreen);
-    plainKeyWait();
+    if (!plainKeyWait()) return;
     putScreen("\x1b[0;m");
 }

@@ -1,11 +1,7 @@
 #include "shell/door.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 #include "console/console.h"
 #include "console/door_console.h"
@@ -20,58 +16,54 @@ constexpr long DOOR_IDLE_MS = 10 * 60 * 1000;
 // How long the closing box stays before the door ends.
 constexpr int CLOSING_BOX_MS = 2500;
 
-[[noreturn]] void refuse(const std::string& message) {
-    std::fprintf(stderr, "quillwire: %s\n", message.c_str());
-    std::exit(2);
-}
-
-// The box over whatever is on screen, a moment to read it, and the end.
-[[noreturn]] void closeWithBox(const char* text) {
-    drawDialogBox();
-    windowWrite(text);
-    setWindow(FULL_SCREEN);
-    pauseForCaller(CLOSING_BOX_MS);
-    quitProgram();
-}
-
-void onIdle() {
-    closeWithBox(doorIdleText);
-}
-
-void onTimeUp() {
-    closeWithBox(doorTimeUpText);
-}
-
-// DOOR32.SYS's telnet handle becomes stdin and stdout when it is an open socket.
-bool takeSocket(int fd) {
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+// DOOR32.SYS's telnet socket becomes stdin and stdout.
+void takeSocket(int fd) {
     if (fd != STDIN_FILENO) ::dup2(fd, STDIN_FILENO);
     if (fd != STDOUT_FILENO) ::dup2(fd, STDOUT_FILENO);
     if (fd > STDERR_FILENO) ::close(fd);
-    return true;
+}
+
+// The box over whatever is on screen, and a moment to read it.
+void showClosingBox(const char* text) {
+    drawDialogBox();
+    windowWrite(text);
+    setWindow(FULL_SCREEN);
+    pauseForReader(CLOSING_BOX_MS);
 }
 
 }  // namespace
 
-void openDoor(const Settings& settings) {
+bool openDoor(const Settings& settings, bool& ansi, std::string& error) {
     DoorConsoleSetup setup;
     setup.telnet = settings.telnet;
     setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : DOOR_IDLE_MS;
-    setup.idle = onIdle;
-    setup.timeUp = onTimeUp;
-    bool ansi = true;
+    if (settings.escWaitMs >= 0) setup.escWaitMs = settings.escWaitMs;
+    ansi = true;
     if (!settings.dropFile.empty()) {
         DropFile drop;
-        std::string error;
-        if (!readDropFile(settings.dropFile, drop, error)) refuse(error);
-        if (drop.telnet && takeSocket(drop.handle)) setup.telnet = true;
+        if (!readDropFile(settings.dropFile, drop, error)) return false;
+        if (!checkDropFileSocket(settings.dropFile, drop, error)) return false;
+        if (drop.telnet) {
+            takeSocket(drop.handle);
+            setup.telnet = true;
+        }
         setup.timeLeftMs = drop.secondsLeft * 1000;
         ansi = drop.ansi;
     }
     openDoorConsole(setup);
-    if (!ansi) {
-        putText(doorNeedsAnsiText);
-        quitProgram();
+    if (!ansi) putText(doorNeedsAnsiText);
+    return true;
+}
+
+void closeDoor() {
+    switch (readingEnded()) {
+        case KeyEvent::idle:
+            showClosingBox(doorIdleText);
+            break;
+        case KeyEvent::timeUp:
+            showClosingBox(doorTimeUpText);
+            break;
+        default:
+            break;  // a hang-up or a caller who takes nothing: nobody to tell
     }
 }

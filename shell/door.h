@@ -2,10 +2,17 @@
 // make of the console and the caller's time.
 #pragma once
 
+#include <string>
+
 #include "shell/options.h"
 
-// Sets up door mode from the settings: reads the drop file (a fault in it
-// ends the process with status 2 and a message naming the file and line,
-// before anything is shown), takes the caller's connection, ends at once
-// with one plain line for a caller without ANSI, and opens the door console.
-void openDoor(const Settings& settings);
+// Sets up door mode from the settings: reads the drop file, takes the
+// caller's connection and opens the door console. False with a message
+// naming the file and line in error when the drop file will not do (nothing
+// has been shown then). A caller without ANSI is told so in one plain line,
+// and reads nothing: ansi false.
+bool openDoor(const Settings& settings, bool& ansi, std::string& error);
+
+// After the reading: a caller who ran into a limit (idle, time up) sees a
+// box saying so for a moment before the door ends.
+void closeDoor();

@@ -4,6 +4,7 @@
 #include "shell/drop_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 namespace {
 
 constexpr size_t DOOR32_LINES = 11;
+constexpr int DOOR32_HANDLE_LINE = 2;
 constexpr size_t DOOR_SYS_SHORT = 31;
 constexpr size_t DOOR_SYS_LONG = 52;
 // Minutes or seconds beyond this are not a caller's time (about a year).
@@ -95,7 +97,8 @@ bool parseDoor32(const std::vector<std::string_view>& lines, DropFile& drop, con
         return fail(0, "DOOR32.SYS has 11 lines, this has " + std::to_string(lines.size()));
     long comm, handle, minutes, emulation;
     if (!readNumber(lines[0], 0, 2, comm)) return fail(1, "the comm type is not 0, 1 or 2");
-    if (!readNumber(lines[1], -1, 65535, handle)) return fail(2, "the comm handle is not a number");
+    if (!readNumber(lines[1], -1, 65535, handle))
+        return fail(DOOR32_HANDLE_LINE, "the comm handle is not a number");
     if (!readNumber(lines[8], -1, TIME_MAX_SECONDS / 60, minutes))
         return fail(9, "the time left is not a number of minutes");
     if (!readNumber(lines[9], 0, 4, emulation)) return fail(10, "the emulation is not 0 to 4");
@@ -174,5 +177,15 @@ bool readDropFile(const std::string& path, DropFile& drop, std::string& error) {
     std::string why;
     if (parseDropFile(text, drop, line, why)) return true;
     error = path + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " + why;
+    return false;
+}
+
+bool checkDropFileSocket(const std::string& path, const DropFile& drop, std::string& error) {
+    if (!drop.telnet) return true;
+    struct stat st;
+    const bool open = drop.handle >= 0 && ::fstat(drop.handle, &st) == 0;
+    if (open && S_ISSOCK(st.st_mode)) return true;
+    error = path + ": line " + std::to_string(DOOR32_HANDLE_LINE) + ": the socket handle " +
+            std::to_string(drop.handle) + (open ? " is not a socket" : " is not open");
     return false;
 }

@@ -23,3 +23,8 @@ bool parseDropFile(std::string_view text, DropFile& drop, int& line, std::string
 
 // Reads and parses the file at path; on failure error says "PATH: line N: ...".
 bool readDropFile(const std::string& path, DropFile& drop, std::string& error);
+
+// A telnet drop file's handle is an open socket of this process: anything else
+// (closed, a file, a pipe, -1) is refused rather than run on standard input
+// and output, with error "PATH: line 2: ..." (path names the drop file).
+bool checkDropFileSocket(const std::string& path, const DropFile& drop, std::string& error);

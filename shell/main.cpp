@@ -4,27 +4,41 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console.h"
 #include "console/console_setup.h"
-#include "input/keys.h"
+#include "console/web_output.h"
 #include "shell/door.h"
 #include "shell/options.h"
 #include "shell/page_one.h"
 #include "shell/saves.h"
 
+namespace {
+
+int refuse(const std::string& error) {
+    std::fprintf(stderr, "quillwire: %s\n", error.c_str());
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     Settings settings;
     std::string error;
-    if (!parseCommandLine(argc, argv, settings, error)) {
-        std::fprintf(stderr, "quillwire: %s\n", error.c_str());
-        return 2;
-    }
-    bareMode = settings.bare;
-    chooseSaveDestination(settings);
+    if (!parseCommandLine(argc, argv, settings, error)) return refuse(error);
+    std::unique_ptr<SaveDestination> saves;
+    if (!chooseSaveDestination(settings, saves, error)) return refuse(error);
+    ReaderOptions options;
+    options.bareMode = settings.bare;
+    options.saveTo = saves.get();
+    bool reader = true;
     if (settings.web)
         openWebConsole();
-    else if (settings.door)
-        openDoor(settings);
-    else
+    else if (settings.door && !openDoor(settings, reader, error))
+        return refuse(error);
+    else if (!settings.door)
         openConsole(settings.terminalPalette);
-    startReader();
+    if (reader) startReader(options);
+    if (settings.door) closeDoor();
+    closeConsole();
+    return 0;
 }

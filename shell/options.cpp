@@ -39,6 +39,20 @@ bool readMinutes(const char* text, long& ms) {
     return ms <= IDLE_MAX_MINUTES * 60000;
 }
 
+// MS: whole milliseconds from lo to hi.
+bool readMilliseconds(const char* text, int lo, int hi, int& ms) {
+    long n = 0;
+    const char* p = text;
+    if (*p < '0' || *p > '9') return false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > hi) return false;
+    }
+    if (*p != '\0' || n < lo) return false;
+    ms = static_cast<int>(n);
+    return true;
+}
+
 bool setDoor(Settings& s, const char*, std::string&) {
     s.door = true;
     return true;
@@ -92,11 +106,21 @@ bool setIdle(Settings& s, const char* value, std::string& why) {
     return true;
 }
 
+bool setEscWait(Settings& s, const char* value, std::string& why) {
+    if (!readMilliseconds(value, ESC_WAIT_MIN_MS, ESC_WAIT_MAX_MS, s.escWaitMs)) {
+        why = "not a number of milliseconds from " + std::to_string(ESC_WAIT_MIN_MS) + " to " +
+              std::to_string(ESC_WAIT_MAX_MS);
+        return false;
+    }
+    return true;
+}
+
 constexpr Option OPTIONS[] = {
     {"--door", nullptr, setDoor},         // a caller's connection on stdin and stdout
     {"--dropfile", "PATH", setDropFile},  // the board's DOOR32.SYS or DOOR.SYS
     {"--save-dir", "DIR", setSaveDir},    // F2 keeps articles in a board's directory
     {"--idle", "MINUTES", setIdle},       // a door's idle limit
+    {"--esc-wait", "MS", setEscWait},     // how long a caller's ESC waits for the rest of a key
     {"--telnet", nullptr, setTelnet},     // the connection is a raw telnet socket
     {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
     {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout

@@ -15,6 +15,7 @@ struct Settings {
     std::string dropFile;  // --dropfile PATH: the board's DOOR32.SYS or DOOR.SYS (a door)
     std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR, in any mode
     long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default
+    int escWaitMs = -1;    // --esc-wait MS: a caller's lone ESC waits this long; -1: the default
 };
 
 // Reads the arguments into settings. A bad option leaves a message naming it
@@ -23,3 +24,7 @@ bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std
 
 // The longest --idle accepted, in minutes (a day).
 constexpr long IDLE_MAX_MINUTES = 24 * 60;
+// The range of --esc-wait, in milliseconds: below it a key's sequence split by
+// the network falls apart even on a good line; past it ESC seems dead.
+constexpr int ESC_WAIT_MIN_MS = 10;
+constexpr int ESC_WAIT_MAX_MS = 5000;

@@ -3,82 +3,58 @@
 #include <string>
 
 #include "console/console.h"
-#include "input/keys.h"
+#include "input/menu_keys.h"
 #include "issue/catalogue.h"
 #include "reader/notice.h"
 #include "shell/closing.h"
 #include "shell/options.h"
 #include "shell/section_menu.h"
 
-void readSwitches(int argc, const char* const* argv) {
-    Settings settings;
-    std::string error;
-    if (parseCommandLine(argc, argv, settings, error) && settings.bare) bareMode = true;
+namespace {
+
+const PageOneEntry* entryForKey(int key) {
+    for (const PageOneEntry& e : pageOneEntries)
+        if (key == e.letter || key == e.letter - 'A' + 'a') return &e;
+    return nullptr;
 }
 
-void startReader() {
-    if (!bareMode) {
+Flow open(const PageOneEntry& e, const ReaderOptions& options) {
+    if (e.section) return runSectionMenu(*e.section, options);
+    return showNoticePages(e.notices, e.noticeCount, options);
+}
+
+}  // namespace
+
+void readSwitches(int argc, const char* const* argv, ReaderOptions& options) {
+    Settings settings;
+    std::string error;
+    if (parseCommandLine(argc, argv, settings, error) && settings.bare) options.bareMode = true;
+}
+
+void startReader(const ReaderOptions& options) {
+    if (!options.bareMode) {
         putScreen(introArtScreen);
-        flushedKeyWait();
+        if (!flushedKeyWait()) return;
         putScreen(mastheadScreen);
-        flushedKeyWait();
+        if (!flushedKeyWait()) return;
     }
     flushTypeAhead();
     putScreen(pageOneScreen);
-    runPageOne();
+    runPageOne(options);
 }
 
-namespace {
-const Section* sectionForKey(int key) {
-    switch (key) {
-        case 'B':
-        case 'b':
-            return &sectionAds;
-        case 'E':
-        case 'e':
-            return &sectionEditors;
-        case 'F':
-        case 'f':
-            return &sectionFillers;
-        case 'H':
-        case 'h':
-            return &sectionHumor;
-        case 'R':
-        case 'r':
-            return &sectionRoundabout;
-        case 'S':
-        case 's':
-            return &sectionReviews;
-        case 'V':
-        case 'v':
-            return &sectionViews;
-        case 'W':
-        case 'w':
-            return &sectionWriters;
-        default:
-            return nullptr;
-    }
-}
-}  // namespace
-
-void runPageOne() {
+void runPageOne(const ReaderOptions& options) {
     for (;;) {
-        const int key = readMenuKey(HELP_WELCOME);
-        if (const Section* section = sectionForKey(key)) {
-            runSectionMenu(*section);
-        } else if (key == 'A' || key == 'a') {
-            showNoticePages(announcementPages, ANNOUNCEMENT_PAGES);
-        } else if (key == 'N' || key == 'n') {
-            showNoticePages(kettlebayNewsPages, KETTLEBAY_NEWS_PAGES);
-        } else if (key == 'Q' || key == 'q') {
-            playClosing();
+        const int key = readMenuKey(HELP_WELCOME, options);
+        if (key == KEY_END || key == 'I' || key == 'i') return;
+        if (key == 'Q' || key == 'q') {
+            playClosing(options);
             putScreen("\x1b[0;m");
-            quitProgram();
-        } else if (key == 'I' || key == 'i') {
-            quitProgram();
-        } else {
-            continue;
+            return;
         }
+        const PageOneEntry* entry = entryForKey(key);
+        if (!entry) continue;
+        if (open(*entry, options) == Flow::quit) return;
         putScreen(pageOneScreen);
     }
 }

@@ -3,8 +3,13 @@
 // door, or --zmodem), or a file under the typed name (a local reader).
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "reader/save_destination.h"
 #include "shell/options.h"
 
-// Chooses the destination; a save directory that cannot be opened ends the
-// process with status 2 and a message naming it, before anything is shown.
-void chooseSaveDestination(const Settings& settings);
+// The destination (nullptr: a file under the typed name). False with a
+// message naming it in error when a save directory cannot be opened (before
+// anything is shown).
+bool chooseSaveDestination(const Settings& settings, std::unique_ptr<SaveDestination>& chosen, std::string& error);

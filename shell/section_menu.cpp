@@ -1,7 +1,7 @@
 #include "shell/section_menu.h"
 
 #include "console/console.h"
-#include "input/keys.h"
+#include "input/menu_keys.h"
 #include "reader/article.h"
 #include "shell/closing.h"
 
@@ -14,39 +14,46 @@ const SectionItem* findSectionItem(const Section& section, int key) {
     return nullptr;
 }
 
-void runSectionMenu(const Section& section) {
+namespace {
+
+Flow openItem(const SectionItem& item, const ReaderOptions& options) {
+    switch (item.kind) {
+        case ItemKind::article:
+            return readArticle(*item.article, options);
+        case ItemKind::screen:
+            putScreen(item.screen);
+            return plainKeyWait() ? Flow::back : Flow::quit;
+        case ItemKind::subMenu:
+            return runSectionMenu(*item.subMenu, options);
+    }
+    return Flow::back;
+}
+
+}  // namespace
+
+Flow runSectionMenu(const Section& section, const ReaderOptions& options) {
     putScreen(section.menu);
     for (;;) {
-        const int key = readMenuKey(HELP_READER);
+        const int key = readMenuKey(HELP_READER, options);
         switch (key) {
+            case KEY_END:
+            case 'I':
+            case 'i':
+                return Flow::quit;
             case KEY_ESC:
             case 'R':
             case 'r':
-                return;
-            case 'I':
-            case 'i':
-                quitProgram();
+                return Flow::back;
             case 'Q':
             case 'q':
-                playClosing();
-                quitProgram();
+                playClosing(options);
+                return Flow::quit;
             default:
                 break;
         }
         const SectionItem* item = findSectionItem(section, key);
         if (!item) continue;
-        switch (item->kind) {
-            case ItemKind::article:
-                readArticle(*item->article);
-                break;
-            case ItemKind::screen:
-                putScreen(item->screen);
-                plainKeyWait();
-                break;
-            case ItemKind::subMenu:
-                runSectionMenu(*item->subMenu);
-                break;
-        }
+        if (openItem(*item, options) == Flow::quit) return Flow::quit;
         putScreen(section.menu);
     }
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "screen/screen_model.h"
-#include "tools/content_source.h"
+#include "tools/page_file.h"
 #include "tools/sauce.h"
 
 // Art files larger than this are refused unread: a full screen, even with a

@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "issue/content.h"
+#include "tools/page_file.h"
 
-struct SourcePage {
-    std::string bytes;  // code page 437, as the program will hold it
-    std::string file;   // for messages
-    int number = 0;     // 1-based page number in its file
-    int firstLine = 0;  // file line of the page's first line
-    bool scrollsAllowed = false;
-    bool art = false;  // read from a .ans file: places are byte offsets and cells
-};
-
-enum class DeclKind { section, menu, item, notice, screen, intro, popup, text };
+enum class DeclKind { section, menu, item, notice, screen, intro, popup, text, entry };
 
 struct Declaration {
     DeclKind kind;
@@ -25,7 +17,8 @@ struct Declaration {
     std::string label;  // section: its PageOne label
     char letter = 0;    // item
     ItemKind itemKind = ItemKind::article;
-    std::string subMenu;  // item of type subMenu: the Section's C++ name
+    std::string subMenu;  // item of type subMenu: the Section's C++ name; entry: what it opens
+    bool notices = false;  // entry: subMenu names a notice run, not a Section
     std::vector<SourcePage> pages;
     int line = 0;  // manifest line
 };
@@ -36,16 +29,6 @@ struct Unit {
     std::vector<Declaration> declarations;
 };
 
-// Problems found while reading or checking, each "file:line: page N: what";
-// warnings do not stop the build.
-struct Problems {
-    std::vector<std::string> messages;
-    std::vector<std::string> warnings;
-    void add(const std::string& where, const std::string& what) { messages.push_back(where + ": " + what); }
-    void warn(const std::string& where, const std::string& what) { warnings.push_back(where + ": " + what); }
-    bool empty() const { return messages.empty(); }
-};
-
 // What running a page through the console model showed.
 struct PageFacts {
     bool picture = false;       // it moves the cursor: laid out by position
@@ -54,9 +37,6 @@ struct PageFacts {
     int rows = 0;               // rows the page takes on screen
     int scrollsWithPrompt = 0;  // with the newline and the navigator's prompt
 };
-
-// Reads one page file: every page in it.
-std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems);
 
 // Reads a unit folder's manifest and every file it names.
 Unit readUnit(const std::string& dir, Problems& problems);

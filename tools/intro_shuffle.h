@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/content_source.h"
+#include "tools/page_file.h"
 
 // Reads a picture source (a glyph block and a colour block, see issue/README.md)
 // and returns the Screen that draws it cell by cell.

@@ -117,5 +117,6 @@ int main(int argc, char** argv) {
     putScreen(p.bytes.c_str());
     if (prompt) putText(navPromptText);
     readKeyNoEcho();
-    quitProgram();
+    closeConsole();
+    return 0;
 }

@@ -75,22 +75,24 @@ int main(int argc, char** argv) {
     }
     std::string out = argv[1];
     std::vector<std::string> bursts;
+    ReaderOptions options;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--bare") {
-            bareMode = true;
+            options.bareMode = true;
         } else {
             bursts.push_back(unescape(a));
         }
     }
     openMemoryConsole(bursts);
-    try {
-        startReader();
-    } catch (const ProgramEnded&) {
-    }
+    // The screen as the reader waits for the key after the last burst.
+    Frame shown;
+    setKeyReadHook([&](int) { shown = consoleModel().frame(); });
+    startReader(options);
+    setKeyReadHook(nullptr);
     if (endsWith(out, ".txt")) {
         std::FILE* file = std::fopen(out.c_str(), "w");
-        const std::string text = screenText(consoleModel().frame());
+        const std::string text = screenText(shown);
         if (!file || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
             std::fclose(file) != 0) {
             std::perror(out.c_str());
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::string error = renderPng(consoleModel().frame(), out);
+    std::string error = renderPng(shown, out);
     if (!error.empty()) {
         std::cerr << error << "\n";
         return 1;

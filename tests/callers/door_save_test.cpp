@@ -88,7 +88,7 @@ protected:
     void leave() {
         const size_t mark = door_->mark();
         ASSERT_TRUE(door_->send("\x1b"));
-        ASSERT_EQ(door_->since(mark), screenOnStream(firstArticle().section->menu))
+        ASSERT_EQ(door_->since(mark), screenOnCallerStream(firstArticle().section->menu))
             << ::testing::PrintToString(door_->since(mark).substr(0, 300));
         EXPECT_FALSE(door_->send("i"));
         EXPECT_EQ(door_->exitStatus(), 0);
@@ -120,7 +120,7 @@ TEST_F(DoorSave, F2SendsTheArticleByZmodemUnderTheLastPartOfTheName) {
     ASSERT_TRUE(door_->waitForOutput(ZRQINIT));
     ASSERT_TRUE(receive(caller_.path()));
     // The relay's own waits look like a key wait: the page comes first.
-    const string page0 = "\x1b[0m" + screenOnStream(a.pages[0]) + onStream(navPromptText);
+    const string page0 = "\x1b[0m" + screenOnCallerStream(a.pages[0]) + onCallerStream(navPromptText);
     ASSERT_TRUE(door_->waitForOutput(page0, 20000, mark));
     ASSERT_TRUE(door_->waitForKeyReadAfter(before));
     EXPECT_EQ(caller_.names(), vector<string>{"passwd"});
@@ -143,7 +143,7 @@ TEST_F(DoorSave, WithoutSzABoxSaysTheArticleCouldNotBeSentAndReadingGoesOn) {
     const size_t mark = door_->mark();
     ASSERT_TRUE(door_->send("k"));  // the box goes; page 0, drawn afresh
     const Article& a = *firstArticle().article;
-    EXPECT_EQ(door_->since(mark), screenOnStream(a.pages[0]) + onStream(navPromptText));
+    EXPECT_EQ(door_->since(mark), screenOnCallerStream(a.pages[0]) + onCallerStream(navPromptText));
     EXPECT_EQ(board_.names(), vector<string>{});
     EXPECT_EQ(tmp_.names(), vector<string>{});
     leave();
@@ -178,11 +178,12 @@ TEST_F(DoorSave, ACallerWhoseTerminalNeverAnswersIsToldAndReadingGoesOn) {
     // No rz here: the reader gives up on the silent terminal by itself.
     ASSERT_TRUE(door_->waitForKeyReadAfter(before, 30000));
     EXPECT_TRUE(screenHolds(door_->output(), "could not send notes.txt"));
+    EXPECT_FALSE(screenHolds(door_->output(), "B0000"));  // nothing of what sz wrote stays
     EXPECT_TRUE(noSenderLeft());
     EXPECT_EQ(tmp_.names(), vector<string>{});
     const size_t mark = door_->mark();
     ASSERT_TRUE(door_->send("k"));
-    EXPECT_EQ(door_->since(mark), screenOnStream(firstArticle().article->pages[0]) + onStream(navPromptText));
+    EXPECT_EQ(door_->since(mark), screenOnCallerStream(firstArticle().article->pages[0]) + onCallerStream(navPromptText));
     leave();
 }
 
@@ -199,28 +200,71 @@ TEST_F(DoorSave, AHangUpMidTransferLeavesNoFileAndNoSender) {
     EXPECT_EQ(board_.names(), vector<string>{});
 }
 
-TEST_F(DoorSave, ABoardsSaveDirectoryTakesPlainNamesAndFollowsNoLink) {
+TEST_F(DoorSave, AHungSenderAndAFloodingCallerLeaveNoSenderAndNoFileOnceTheCallerHangsUp) {
+    // A sender that neither reads nor writes, found on PATH before the real one.
+    ScratchDir bin;
+    writeFile(bin.file("sz"), "#!/bin/sh\nexec sleep 600\n");
+    ::chmod(bin.file("sz").c_str(), 0755);
+    startSave("notes.txt", {{"PATH", bin.path() + ":/usr/bin:/bin"}});
+    door_->sendOnly("\r");
+    const string sleeper = realPath("/bin/sleep");
+    const auto started = Clock::now() + std::chrono::seconds(20);
+    while (descendantsRunning(::getpid(), sleeper).empty() && Clock::now() < started) {
+        door_->waitForOutput("\x01", 10);  // what the reader writes meanwhile is taken
+    }
+    ASSERT_FALSE(descendantsRunning(::getpid(), sleeper).empty());
+    // The caller floods until the reader takes no more, then hangs up.
+    const string flood(4096, 'x');
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until && ::send(door_->connection(), flood.data(), flood.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+        pollfd p{door_->connection(), POLLOUT, 0};
+        if (::poll(&p, 1, 200) == 0) break;  // nothing taken for a while: the relay's buffer is full
+    }
+    door_->hangUp();
+    ASSERT_TRUE(door_->waitForExit(5000));
+    EXPECT_EQ(door_->exitStatus(), 0);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    EXPECT_EQ(descendantsRunning(::getpid(), sleeper), vector<pid_t>{});
+    EXPECT_EQ(tmp_.names(), vector<string>{});
+    EXPECT_EQ(board_.names(), vector<string>{});
+}
+
+// What the box says of a name the board refuses: that it is taken, or (for a
+// name that is not plain, and wherever the dialog gives no reason) that it
+// cannot be opened.
+bool refusedInBox(const string& stream, const string& name) {
+    return screenHolds(stream, "on this board: " + name) || screenHolds(stream, "cannot open " + name);
+}
+
+TEST_F(DoorSave, ABoardsSaveDirectoryTakesNewPlainNamesAndKeepsEveryFileItHas) {
     ScratchDir saves, elsewhere;
     writeFile(elsewhere.file("target"), "keep");
     ASSERT_EQ(::symlink(elsewhere.file("target").c_str(), saves.file("link").c_str()), 0);
+    ASSERT_EQ(::mkdir(saves.file("sub").c_str(), 0755), 0);
     const Article& a = *firstArticle().article;
-    for (const string& name : {string("notes.txt"), string("link")}) {
+    startSave("notes.txt", {}, {"--save-dir", saves.path()});
+    ASSERT_TRUE(door_->send("\r"));
+    EXPECT_EQ(readFile(saves.file("notes.txt")), expectedSavedFile(a));
+    leave();
+    writeFile(saves.file("notes.txt"), "another caller's");
+    // Names that are taken, whatever is there, and names that are not plain
+    // (a path, a hidden name, a control character as a caller types it) are
+    // refused in the box, and nothing is written.
+    for (const string& name : {string("notes.txt"), string("link"), string("sub"), string("../escape.txt"),
+                               string(".hidden"), string("a/b"), string("bad\x01name")}) {
         startSave(name, {}, {"--save-dir", saves.path()});
         ASSERT_TRUE(door_->send("\r"));
-        EXPECT_EQ(readFile(saves.file(name)), expectedSavedFile(a)) << name;
+        const string shown = name == "bad\x01name" ? "bad" : name;
+        EXPECT_TRUE(refusedInBox(door_->output(), shown)) << name;
         leave();
     }
+    EXPECT_EQ(readFile(saves.file("notes.txt")), "another caller's");
     struct stat st;
     ASSERT_EQ(::lstat(saves.file("link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));  // the link replaced, not followed
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link kept, not replaced nor followed
     EXPECT_EQ(readFile(elsewhere.file("target")), "keep");
-    // Names that are not plain are refused in the box, and nothing is written.
-    for (const string& name : {string("../escape.txt"), string(".hidden"), string("a/b")}) {
-        startSave(name, {}, {"--save-dir", saves.path()});
-        ASSERT_TRUE(door_->send("\r"));
-        EXPECT_TRUE(screenHolds(door_->output(), "cannot open " + name)) << name;
-        leave();
-    }
+    ::rmdir(saves.file("sub").c_str());
     vector<string> names = saves.names();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (vector<string>{"link", "notes.txt"}));

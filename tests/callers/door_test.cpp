@@ -3,6 +3,9 @@
 // caller's time and idleness, and hang-ups.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,7 +24,7 @@ using std::string;
 using std::vector;
 
 string pageOut(const Article& a, int p) {
-    return screenOnStream(a.pages[p]) + onStream(navPromptText);
+    return screenOnCallerStream(a.pages[p]) + onCallerStream(navPromptText);
 }
 
 // What a screen model shows after the bytes, row by row (1-based).
@@ -73,15 +76,15 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
     ASSERT_GE(a.pageCount, 3);
     DoorSession s({{"--door"}});
     ASSERT_TRUE(s.started());
-    string want = screenOnStream(introArtScreen);
+    string want = screenOnCallerStream(introArtScreen);
     const struct {
         string keys;
         string writes;
     } steps[] = {
-        {"x", screenOnStream(mastheadScreen)},
-        {"x", screenOnStream(pageOneScreen)},
-        {string(1, place.key), screenOnStream(place.section->menu)},
-        {string(1, place.letter), "\x1b[2J" + pageOut(a, 0)},
+        {"x", screenOnCallerStream(mastheadScreen)},
+        {"x", screenOnCallerStream(pageOneScreen)},
+        {string(1, place.key), screenOnCallerStream(place.section->menu)},
+        {string(1, place.letter), "\x1b[2J\x1b[H" + pageOut(a, 0)},
         {"\x1b[U", pageOut(a, 1)},                      // PgDn, ANSI-BBS
         {"\x1b[V", pageOut(a, 0)},                      // PgUp, ANSI-BBS
         {"\x1b[K", pageOut(a, a.pageCount - 1)},        // End, ANSI-BBS
@@ -90,7 +93,7 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
         {string("\0\x49", 2), pageOut(a, 0)},           // PgUp, DOORWAY
         {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},            // terminal replies are no keys
         {"\x1b[99~", ""},                               // nor is a sequence nobody knows
-        {"\x1b", screenOnStream(place.section->menu)},  // a lone ESC, after its wait
+        {"\x1b", screenOnCallerStream(place.section->menu)},  // a lone ESC, after its wait
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(s.send(step.keys));
@@ -110,13 +113,14 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     DoorSession s(setup);
     ASSERT_TRUE(s.started());
     EXPECT_EQ(s.output().substr(0, telnet::greeting().size()), string(telnet::greeting()));
-    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnStream(introArtScreen));
+    EXPECT_EQ(s.output().substr(telnet::greeting().size()), screenOnCallerStream(introArtScreen));
     EXPECT_EQ(s.standardOutput(), "");
-    // The caller agrees, offers its window size and asks for a terminal type: both refused.
+    // The caller agrees, offers its window size (asked for: no answer) and
+    // asks the reader for a terminal type (it names none).
     size_t mark = s.mark();
     ASSERT_TRUE(
         s.send(string("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfd\x18", 18)));
-    EXPECT_EQ(s.since(mark), "\xff\xfe\x1f\xff\xfc\x18");
+    EXPECT_EQ(s.since(mark), "\xff\xfc\x18");
     const ArticlePlace place = firstArticle();
     ASSERT_TRUE(s.send("x"));
     ASSERT_TRUE(s.send("x"));
@@ -137,13 +141,28 @@ TEST(Door, ARawTelnetSocketNegotiatesAndDoublesTheGlyph0xFF) {
     EXPECT_EQ(s.exitStatus(), 0);
 }
 
+// A subnegotiation that runs on and on (a megabyte of letters that would be
+// keys) gives the reader no key: the intro Screen stays until its IAC SE and
+// a key after it.
+TEST(Door, AnEndlessSubnegotiationIsNeverKeys) {
+    DoorSession s({{"--door", "--telnet"}});
+    ASSERT_TRUE(s.started());
+    const size_t mark = s.mark();
+    string endless = "\xff\xfa\x18";
+    for (int i = 0; i < 1024; ++i) endless += string(511, 'a') + "\r";
+    ASSERT_TRUE(s.send(endless));
+    EXPECT_EQ(s.since(mark), "");
+    ASSERT_TRUE(s.send("\xff\xf0x"));
+    EXPECT_EQ(s.since(mark), screenOnCallerStream(mastheadScreen));
+}
+
 TEST(Door, ACallerWithoutAnsiGetsOnePlainLine) {
     ScratchDir dir;
     writeFile(dir.file("door32.sys"), door32("0", "0", "30", "0"));
     DoorSession s({{"--door", "--dropfile", dir.file("door32.sys")}});
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.exitStatus(), 0);
-    EXPECT_EQ(s.output(), onStream(doorNeedsAnsiText));
+    EXPECT_EQ(s.output(), onCallerStream(doorNeedsAnsiText));
 }
 
 TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
@@ -160,6 +179,44 @@ TEST(Door, AnUnreadableDropFileIsNamedWithItsLineAndNothingIsShown) {
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") +
                               ": line 9: the time left is not a number of minutes\n");
+}
+
+// Comm type 2 promises a telnet socket: a handle that is none is refused
+// rather than the door run on standard input and output.
+TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
+    ScratchDir dir;
+    writeFile(dir.file("plain.txt"), "not a socket");
+    // Descriptors the program inherits: a regular file, and a number free
+    // above it; with the connection at 3, standard input is /dev/null.
+    const int opened = ::open(dir.file("plain.txt").c_str(), O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int file = ::fcntl(opened, F_DUPFD, 20);  // not close-on-exec
+    ::close(opened);
+    ASSERT_GE(file, 20);
+    int unused = file + 1;
+    while (::fcntl(unused, F_GETFD) != -1) ++unused;
+    const string fileFd = std::to_string(file), unusedFd = std::to_string(unused);
+    const struct {
+        string handle;
+        string why;
+    } cases[] = {
+        {fileFd, "the socket handle " + fileFd + " is not a socket"},
+        {unusedFd, "the socket handle " + unusedFd + " is not open"},
+        {"-1", "the socket handle -1 is not open"},
+        {"0", "the socket handle 0 is not a socket"},
+    };
+    for (const auto& c : cases) {
+        writeFile(dir.file("door32.sys"), door32("2", c.handle, "30", "1"));
+        DoorSetup setup{{"--door", "--dropfile", dir.file("door32.sys")}};
+        setup.connectionFd = 3;
+        DoorSession s(setup);
+        ASSERT_TRUE(s.waitForExit()) << c.handle;
+        EXPECT_EQ(s.exitStatus(), 2) << c.handle;
+        EXPECT_EQ(s.output(), "") << c.handle;
+        EXPECT_EQ(s.standardOutput(), "") << c.handle;
+        EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") + ": line 2: " + c.why + "\n");
+    }
+    ::close(file);
 }
 
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
@@ -205,6 +262,52 @@ TEST(Door, AHangUpMidPageEndsTheReaderAtOnce) {
     s.hangUp();
     ASSERT_TRUE(s.waitForExit(1000));
     EXPECT_EQ(s.exitStatus(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Waits ms as the network between two packets would; what is measured is
+// the reader's answer to the gap, not the test's timing.
+void gap(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 10);
+}
+
+TEST(Door, KeysSplitByTheNetworkAreEachOneKey) {
+    const ArticlePlace place = firstArticle();
+    const Article& a = *place.article;
+    DoorSession s({{"--door"}});
+    ASSERT_TRUE(s.started());
+    for (const char* k : {"x", "x"}) ASSERT_TRUE(s.send(k));
+    ASSERT_TRUE(s.send(string(1, place.key)));
+    ASSERT_TRUE(s.send(string(1, place.letter)));
+    const struct {
+        const char* what;
+        string first, rest;
+        int ms;
+    } cases[] = {
+        {"ESC, then [6~ 150 ms later", "\x1b", "[6~", 150},
+        {"ESC [, then 6~ a second later", "\x1b[", "6~", 1000},
+        {"ESC [, then the U of ANSI-BBS's PgDn a second later", "\x1b[", "U", 1000},
+        {"a DOORWAY zero, then its scan code a second later", string(1, '\0'), "\x51", 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t mark = s.mark();
+        s.sendOnly(c.first);
+        gap(c.ms);
+        ASSERT_TRUE(s.send(c.rest));
+        EXPECT_EQ(s.since(mark), pageOut(a, 1));
+        ASSERT_TRUE(s.send("b"));  // the first page again
+    }
+    // A lone ESC still leaves, within a second.
+    const auto before = std::chrono::steady_clock::now();
+    const size_t mark = s.mark();
+    ASSERT_TRUE(s.send("\x1b"));
+    EXPECT_EQ(s.since(mark), screenOnCallerStream(place.section->menu));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
 }
 
 }  // namespace

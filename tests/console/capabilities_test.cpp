@@ -134,6 +134,11 @@ TEST(Capabilities, ThePaletteSetWhereTheEntryCanGiveItBack) {
         EXPECT_EQ(own.setPalette, "");
         EXPECT_EQ(own.resetPalette, "");
         EXPECT_EQ(own.sixteen, ALL_SIXTEEN);
+        // A caller's terminal is never told: the sixteen only where they are the PC's already.
+        const TerminalCaps untold = detectCapabilities(c.term, nullptr, "UTF-8", Palette::untold);
+        EXPECT_EQ(untold.setPalette, "");
+        const bool pcsOwn = std::string(c.term) == "linux" || std::string(c.term) == "ansi";
+        EXPECT_EQ(untold.sixteen, pcsOwn ? ALL_SIXTEEN : 0);
     }
     // Each entry as its form writes it: the ANSI order, the PC's colours.
     const std::string osc4 = pcPaletteSequence(PaletteForm::osc4);

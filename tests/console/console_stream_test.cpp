@@ -61,7 +61,7 @@ TEST(StreamMode, WindowOperationsArriveAsCells) {
     putText("\x1b[10;30H\x1b[1;5;37;44mstream colours");
     unsigned char saved[49 * 17 * 2];
     popUp(saved);
-    EXPECT_EQ(readKeyEcho(), 'k');
+    EXPECT_EQ(readKeyEcho().key, 'k');
     ScreenModel far = farConsole(consoleOutput());
     EXPECT_EQ(far.frame(), consoleModel().frame());
     EXPECT_EQ(far.streamAttr(), consoleModel().streamAttr());  // the stream's colours put back
@@ -105,19 +105,19 @@ TEST(MemoryConsole, EachBurstIsTypedAheadOnlyWithinItself) {
     openMemoryConsole({"ab", "", "c"}, true);
     setKeyReadHook([&](int n) { blocks.push_back(n); });
     EXPECT_FALSE(keyWaiting());  // nothing is readable before the program blocks
-    EXPECT_EQ(readKeyNoEcho(), 'a');
+    EXPECT_EQ(readKeyNoEcho().key, 'a');
     EXPECT_TRUE(keyWaiting());
-    EXPECT_EQ(readKeyNoEcho(), 'b');
+    EXPECT_EQ(readKeyNoEcho().key, 'b');
     EXPECT_FALSE(keyWaiting());  // the next burst waits for the next block
-    EXPECT_EQ(readKeyNoEcho(), 'c');
-    EXPECT_THROW(readKeyNoEcho(), ProgramEnded);
+    EXPECT_EQ(readKeyNoEcho().key, 'c');
+    EXPECT_EQ(readKeyNoEcho().event, KeyEvent::hungUp);
     EXPECT_EQ(blocks, (std::vector<int>{1, 2, 3, 4}));
 }
 
-TEST(MemoryConsole, QuitThrowsAfterTheOutputIsOut) {
+TEST(MemoryConsole, TheOutputIsOutWhenTheConsoleCloses) {
     openMemoryConsole({}, true);
     putText("bye");
-    EXPECT_THROW(quitProgram(), ProgramEnded);
+    closeConsole();
     EXPECT_EQ(consoleOutput(), "bye");
     openMemoryConsole({}, true);  // every open starts afresh
     EXPECT_EQ(consoleOutput(), "");
@@ -128,10 +128,10 @@ TEST(MemoryConsole, PaintedOutputAppearsAtTheKeyRead) {
     openMemoryConsole({"x"}, false);
     putScreen("\x1b[2Jpainted");
     EXPECT_EQ(consoleOutput(), "");  // nothing until the program waits for a key
-    EXPECT_EQ(readKeyNoEcho(), 'x');
+    EXPECT_EQ(readKeyNoEcho().key, 'x');
     const std::string painted = consoleOutput();
     EXPECT_NE(painted.find("painted"), std::string::npos);
-    EXPECT_THROW(readKeyNoEcho(), ProgramEnded);
+    EXPECT_EQ(readKeyNoEcho().event, KeyEvent::hungUp);
     EXPECT_EQ(consoleOutput(), painted);  // an unchanged screen sends nothing more
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/key_decoder.h"
 
@@ -44,7 +45,6 @@ const KeyCase CASES[] = {
      F1 + F2},
     {"unknown sequences swallowed whole", "\x1b[99~x\x1b[?1;2cy\x1b[200~\x1bOZ\x1b[Z\x1b[[Zz", "xyz"},
     {"terminal replies are no keys", "\x1b[12;40R\x1b[1;1R\x1b[?64;1;2;6c\x1b[>41;354;0c\x1b[I\x1b[O", ""},
-    {"Alt with a letter is ESC and the letter", "\x1bq\x1bW\x1b ", "\x1bq\x1bW\x1b "},
     {"ANSI-BBS cursor keys and Home End PgUp PgDn Insert",
      "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[K\x1b[V\x1b[U\x1b[@",
      UP + DOWN + RIGHT + LEFT + HOME + END + PGUP + PGDN + INS},
@@ -71,7 +71,7 @@ const KeyCase CASES[] = {
     // The progressive keyboard enhancement, first level: ESC, Alt and Ctrl
     // keys as CSI code ; modifiers u, the keypad's keys in code points of its own.
     {"keyboard enhancement ESC", "\x1b[27u\x1b[27;1u\x1b[27;2u", "\x1b\x1b\x1b"},
-    {"keyboard enhancement Alt-1 Alt-2, Alt with a letter", "\x1b[49;3u\x1b[50;3u\x1b[113;3u", F1 + F2 + "\x1bq"},
+    {"keyboard enhancement Alt-1 Alt-2, Alt with a letter", "\x1b[49;3u\x1b[50;3u\x1b[113;3u", F1 + F2},
     {"keyboard enhancement Ctrl, locks ignored", "\x1b[99;5u\x1b[122;69u\x1b[97;133u", "\x03\x1a\x01"},
     {"keyboard enhancement Enter Tab Backspace, a letter, an accented one", "\x1b[13u\x1b[9u\x1b[127u\x1b[113u\x1b[233u",
      "\r\t\x08q\x82"},
@@ -156,6 +156,107 @@ TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
     EXPECT_EQ(out, "\x1b");
     d.feed("\x1b[5u", 4, out);  // a key's code, not an answer
     EXPECT_FALSE(d.takeKeyboardOffer());
+}
+
+// Bytes as they come in reads: on a terminal an ESC and a printable key in
+// one read are an Alt combination and do nothing (Alt-1 and Alt-2 are F1 and
+// F2); split over two reads, or on a caller's line, they are two keys.
+TEST(KeyDecoderAlt, AnEscAndAKeyInOneReadFromATerminalAreAlt) {
+    const struct {
+        KeyLine line;
+        std::vector<std::string> reads;
+        std::string keys;
+    } cases[] = {
+        {KeyLine::terminal, {"\x1bq\x1bW\x1b \x1b~"}, ""},
+        {KeyLine::terminal, {"a\x1bqb"}, "ab"},
+        {KeyLine::terminal, {"\x1b", "q"}, "\x1bq"},
+        {KeyLine::terminal, {"\x1b\x1bq"}, "\x1b"},  // ESC, then Alt-q
+        {KeyLine::terminal, {"\x1b\x1b", "q"}, "\x1b\x1bq"},
+        {KeyLine::terminal,
+         {"\x1b"
+          "1\x1b"
+          "2"},
+         F1 + F2},
+        {KeyLine::terminal, {"\x1b", "2"}, F2},
+        {KeyLine::terminal, {"\x1b\r"}, "\x1b\r"},  // a control key is no Alt combination
+        {KeyLine::caller, {"\x1bq\x1bW"}, "\x1bq\x1bW"},
+        {KeyLine::caller,
+         {"\x1b"
+          "1"},
+         F1},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d(HighBytes::utf8, c.line);
+        std::string out;
+        for (const std::string& r : c.reads) d.feed(r.data(), r.size(), out);
+        d.timeout(out);
+        EXPECT_EQ(out, c.keys) << ::testing::PrintToString(c.reads);
+    }
+}
+
+// What a held prefix asks for: a lone ESC (or a broken character) a brief
+// wait, then timeout(); on a caller's line a begun sequence or a DOORWAY zero
+// waits for its next byte however long it takes.
+TEST(KeyDecoderWait, ACallersBegunSequenceAndDoorwayZeroWaitForTheirNextByte) {
+    const struct {
+        KeyLine line;
+        std::string bytes;
+        KeyWait wait;
+    } cases[] = {
+        {KeyLine::terminal, "", KeyWait::none},
+        {KeyLine::caller, "", KeyWait::none},
+        {KeyLine::terminal, "\x1b", KeyWait::brief},
+        {KeyLine::caller, "\x1b", KeyWait::brief},
+        {KeyLine::caller, "\x1b\x1b", KeyWait::brief},
+        {KeyLine::caller, "\xe2\x94", KeyWait::brief},
+        {KeyLine::terminal, "\x1b[", KeyWait::brief},
+        {KeyLine::terminal, "\x1bO", KeyWait::brief},
+        {KeyLine::terminal, std::string(1, '\0'), KeyWait::brief},
+        {KeyLine::caller, "\x1b[", KeyWait::untilMore},
+        {KeyLine::caller, "\x1b[6", KeyWait::untilMore},
+        {KeyLine::caller, "\x1b\x1b[1;", KeyWait::untilMore},
+        {KeyLine::caller, "\x1bO", KeyWait::untilMore},
+        {KeyLine::caller, "\x1b[[", KeyWait::untilMore},
+        {KeyLine::caller, "\x1b[" + std::string(200, '1'), KeyWait::untilMore},
+        {KeyLine::caller, std::string("a\0", 2), KeyWait::untilMore},
+        {KeyLine::caller, std::string("\0\x51", 2), KeyWait::none},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d(HighBytes::utf8, c.line);
+        std::string out;
+        d.feed(c.bytes.data(), c.bytes.size(), out);
+        EXPECT_EQ(d.wait(), c.wait) << ::testing::PrintToString(c.bytes);
+        EXPECT_EQ(d.pending(), c.wait != KeyWait::none);
+    }
+}
+
+// Reads far apart, as a reader that honours wait() has them: a brief wait has
+// run out before the next read, a wait until more has not.
+TEST(KeyDecoderWait, KeysSplitFarApartOnACallersLine) {
+    const struct {
+        KeyLine line;
+        std::vector<std::string> reads;
+        std::string keys;
+    } cases[] = {
+        {KeyLine::caller, {"\x1b[", "6~"}, PGDN},
+        {KeyLine::caller, {"\x1b[", "6", "~"}, PGDN},
+        {KeyLine::caller, {"\x1bO", "Q"}, F2},
+        {KeyLine::caller, {"\x1b[[", "A"}, F1},
+        {KeyLine::caller, {std::string(1, '\0'), "\x51"}, PGDN},
+        {KeyLine::caller, {"\x1b", "[6~"}, "\x1b[6~"},  // a lone ESC still acts after its wait
+        {KeyLine::terminal, {"\x1b[", "6~"}, "6~"},
+        {KeyLine::terminal, {std::string(1, '\0'), "\x51"}, ext(SCAN_CTRL_AT) + "Q"},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d(HighBytes::cp437, c.line);
+        std::string out;
+        for (const std::string& r : c.reads) {
+            if (d.wait() == KeyWait::brief) d.timeout(out);
+            d.feed(r.data(), r.size(), out);
+        }
+        EXPECT_EQ(d.wait(), KeyWait::none);
+        EXPECT_EQ(out, c.keys) << ::testing::PrintToString(c.reads);
+    }
 }
 
 // A terminal's own keys come as extra rows: new sequences, and rows that win

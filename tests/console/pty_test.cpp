@@ -23,10 +23,7 @@ std::vector<Frame> demoFrames(std::vector<std::string> keys) {
     std::vector<Frame> frames;
     openMemoryConsole(std::move(keys), false);
     setKeyReadHook([&](int) { frames.push_back(consoleModel().frame()); });
-    try {
-        runDemo();
-    } catch (const ProgramEnded&) {
-    }
+    runDemo();
     setKeyReadHook(nullptr);
     return frames;
 }
@@ -148,7 +145,7 @@ void expectShellScreenBack(const PtyHarness& h, const std::string& name) {
 
 TEST(DemoWaysOut, TheTerminalIsGivenBackExactly) {
     const WayOut ways[] = {
-        {"quitProgram", "q", 0, 0},
+        {"q", "q", 0, 0},
         {"return from main", "\r", 0, 0},
         {"SIGHUP", "", SIGHUP, 0},
         {"SIGTERM", "", SIGTERM, 128 + SIGTERM},

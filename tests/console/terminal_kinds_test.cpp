@@ -21,10 +21,7 @@ Frame demoFrame() {
     Frame frame;
     openMemoryConsole({}, false);
     setKeyReadHook([&](int) { frame = consoleModel().frame(); });
-    try {
-        runDemo();
-    } catch (const ProgramEnded&) {
-    }
+    runDemo();
     setKeyReadHook(nullptr);
     return frame;
 }

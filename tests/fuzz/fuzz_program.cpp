@@ -156,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = (setUp(), true);
     (void)ready;
     if (size == 0) return 0;
-    bareMode = (data[0] & 1) != 0;
+    ReaderOptions options;
+    options.bareMode = (data[0] & 1) != 0;
     const bool painted = (data[0] & 2) != 0;
     const std::vector<std::string> bursts = splitBursts(data + 1, size - 1);
     savedNames.clear();
@@ -173,10 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lastBlock = blockCount;
         if (static_cast<size_t>(blockCount) > bursts.size()) outOfKeys = true;
     });
-    try {
-        startReader();
-    } catch (const ProgramEnded&) {
-    }
+    startReader(options);
     setKeyReadHook(nullptr);
 
     const Frame& last = consoleModel().frame();

@@ -11,6 +11,7 @@
 #include "console/memory_console.h"
 #include "input/help_popup.h"
 #include "input/keys.h"
+#include "input/menu_keys.h"
 #include "issue/catalogue.h"
 #include "tests/support/program_test.h"
 #include "tests/support/stream_text.h"
@@ -49,10 +50,10 @@ TEST_F(Keys, ExtendedKeysAreReducedToTheSixTheReaderKnows) {
     for (const ExtendedCase& c : cases) {
         for (bool bare : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "scan 0x" << std::hex << c.scan << (bare ? " bare" : ""));
-            bareMode = bare;
+            options.bareMode = bare;
             // The scan code, then a key that closes a pop-up if one opens.
             openMemoryConsole({string(1, static_cast<char>(c.scan)) + "x"});
-            EXPECT_EQ(readExtendedKey(HELP_READER), bare ? c.bare : c.normal);
+            EXPECT_EQ(readExtendedKey(HELP_READER, options), bare ? c.bare : c.normal);
             // Exactly the scan code was read, plus the closing key for F1.
             const bool popup = !bare && c.scan == SCAN_F1;
             EXPECT_EQ(keyWaiting(), !popup);
@@ -65,10 +66,10 @@ TEST_F(Keys, MenuKeyReadDiscardsTypeAheadAndSkipsExtendedKeys) {
     // then PgDn (whose scan code is the letter Q) and F3 are read and passed
     // over; only the A typed after them counts.
     openMemoryConsole({"x\0\x3B\0\x51Q"s, "\0\x51"s, "\0\x3D"s, "A"});
-    EXPECT_EQ(readKeyNoEcho(), 'x');  // the caller's last key; the rest is typed ahead
+    EXPECT_EQ(nextKey(), 'x');  // the caller's last key; the rest is typed ahead
     int blocks = 0;
     setKeyReadHook([&](int count) { blocks = count; });
-    EXPECT_EQ(readMenuKey(HELP_WELCOME), 'A');
+    EXPECT_EQ(readMenuKey(HELP_WELCOME, options), 'A');
     EXPECT_EQ(blocks, 4);
     EXPECT_EQ(consoleOutput(), "");
 }
@@ -77,12 +78,12 @@ TEST_F(Keys, FlushedAndPlainKeyWaitsReadOneByte) {
     openMemoryConsole({"\0\x3B"s, "ab"});
     plainKeyWait();  // takes the zero byte only
     EXPECT_TRUE(keyWaiting());
-    EXPECT_EQ(readKeyNoEcho(), 0x3B);
+    EXPECT_EQ(nextKey(), 0x3B);
     flushedKeyWait();  // nothing waits to be flushed; takes a
-    EXPECT_EQ(readKeyNoEcho(), 'b');
+    EXPECT_EQ(nextKey(), 'b');
 
     openMemoryConsole({"xy", "z"});
-    EXPECT_EQ(readKeyNoEcho(), 'x');
+    EXPECT_EQ(nextKey(), 'x');
     flushedKeyWait();  // y is discarded, z is the key waited for
     EXPECT_FALSE(keyWaiting());
 }
@@ -143,7 +144,7 @@ TEST_F(Keys, HelpPopupShowsItsTextBlackOnCyanAndPutsTheScreenBack) {
         // The cells come back; the closing Q was consumed, I still waits.
         EXPECT_TRUE(sameCells(consoleModel().frame(), before));
         EXPECT_FALSE(keyWaiting());
-        EXPECT_EQ(readKeyNoEcho(), 'I');
+        EXPECT_EQ(nextKey(), 'I');
         // Colours stay black on cyan and the window is the whole screen again.
         EXPECT_EQ(consoleModel().windowAttr(), 0x30);
         EXPECT_EQ(consoleModel().frame().cursorRow, 0);
@@ -175,18 +176,18 @@ TEST_F(Keys, SecondF1WaitingClosesThePopupAndIsThenDiscarded) {
     const Frame before = consoleModel().frame();
     int blocks = 0;
     setKeyReadHook([&](int count) { blocks = count; });
-    EXPECT_EQ(readMenuKey(HELP_READER), 'A');
+    EXPECT_EQ(readMenuKey(HELP_READER, options), 'A');
     EXPECT_EQ(blocks, 2);
     EXPECT_TRUE(sameCells(consoleModel().frame(), before));
 }
 
 TEST_F(Keys, BareModeOpensNoPopup) {
-    bareMode = true;
+    options.bareMode = true;
     openMemoryConsole({"\0\x3B"s, "A"});
     writePatternScreen();
     const Frame before = consoleModel().frame();
     const string out = consoleOutput();
-    EXPECT_EQ(readMenuKey(HELP_WELCOME), 'A');
+    EXPECT_EQ(readMenuKey(HELP_WELCOME, options), 'A');
     EXPECT_EQ(consoleOutput(), out);
     EXPECT_EQ(consoleModel().frame(), before);
 }

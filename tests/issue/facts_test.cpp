@@ -30,6 +30,8 @@ struct Line {
 struct Facts {
     std::map<std::string, Line> lines;  // by "(317) 555-0142"
     std::vector<std::string> banned;    // words and phrases, lower case
+    int boardRows = 0, boards = 0;      // Boards rows; boards, not counting "line 2" rows
+    std::string boardList;              // the magazine's "Board list" fact as written
 };
 
 std::string trim(const std::string& s) {
@@ -69,6 +71,10 @@ const Facts& facts() {
             if (section == "Boards" && c.size() == 6) {
                 EXPECT_EQ(f.lines.count(c[3]), 0u) << c[3] << " is in the Boards table twice";
                 f.lines[c[3]] = {c[0], c[3], c[4], c[5]};
+                ++f.boardRows;
+                if (c[0].find(", line ") == std::string::npos) ++f.boards;
+            } else if (section == "The magazine" && c.size() == 2 && c[0] == "Board list") {
+                f.boardList = c[1];
             } else if (section == "Other numbers" && c.size() == 3) {
                 EXPECT_EQ(f.lines.count(c[1]), 0u) << c[1] << " is in the fact sheet twice";
                 f.lines[c[1]] = {c[0], c[1], c[2], ""};
@@ -248,6 +254,24 @@ TEST(Facts, NoPageUsesAWordTheMagazineDoesNot) {
                         ADD_FAILURE() << p.where << ": \"" << w << "\"\n  " << trim(row);
                 }
         }
+}
+
+// The list's size as the fact sheet states it is the Boards table's, and a page
+// that counts the list's boards gives the same number.
+TEST(Facts, TheBoardListIsAsLongAsTheTable) {
+    const Facts& f = facts();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(f.boardList, m, std::regex(R"((\d+) boards on (\d+) lines)")))
+        << f.boardList;
+    EXPECT_EQ(std::stoi(m[1]), f.boards);
+    EXPECT_EQ(std::stoi(m[2]), f.boardRows);
+    static const std::regex counted(R"((\d+) boards on (this month's|our|the) (board |distribution )?list)");
+    int counts = 0;
+    for (const Page& p : issue())
+        for (const std::string& row : p.rows)
+            for (std::sregex_iterator it(row.begin(), row.end(), counted), end; it != end; ++it, ++counts)
+                EXPECT_EQ(std::stoi((*it)[1]), f.boards) << p.where << "\n  " << trim(row);
+    EXPECT_GT(counts, 0) << "no page counts the list's boards";
 }
 
 // The checks themselves, on rows made up for the purpose.

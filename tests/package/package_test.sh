@@ -34,9 +34,19 @@ if [ "$runtime" = linked ]; then
 fi
 test -s "$work/root/usr/share/man/man1/quillwire.1"
 # The examples for offering it to callers.
-for f in inetd.conf quillwire-telnet.socket quillwire-telnet@.service sshd_config.d-quillwire.conf door32-stdio.txt; do
-  test -s "$work/root/usr/share/doc/quillwire/examples/$f"
+examples=$work/root/usr/share/doc/quillwire/examples
+for f in inetd.conf quillwire-zmodem quillwire-telnet.socket quillwire-telnet@.service \
+  sshd_config.d-quillwire.conf door32-stdio.txt; do
+  test -s "$examples/$f"
 done
+# Every one that starts the reader keeps F2 from writing where the account may:
+# the article goes to the caller (a door, --zmodem) or into a board's directory.
+if grep -h -v '^[[:space:]]*#' "$examples"/* | grep '/usr/bin/quillwire' |
+  grep -v -e '--zmodem' -e '--save-dir' -e '--door' -e '--telnet' >"$work/loose.txt"; then
+  echo "an example lets F2 write anywhere:" >&2
+  cat "$work/loose.txt" >&2
+  exit 1
+fi
 # Output goes to a file before it is searched: a grep -q on a pipe stops at its
 # match, the writer dies of SIGPIPE, and pipefail reports that as a failure.
 man -l "$work/root/usr/share/man/man1/quillwire.1" >"$work/manual.txt" 2>/dev/null

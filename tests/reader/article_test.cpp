@@ -38,14 +38,9 @@ const Article oneArticle{onePage, 1};
 class ArticleLoop : public ProgramTest {
 protected:
     // Runs the loop to its return; false when the keys ran out first.
-    static bool read(const Article& article, vector<string> bursts) {
+    bool read(const Article& article, vector<string> bursts) {
         openMemoryConsole(std::move(bursts));
-        try {
-            readArticle(article);
-            return true;
-        } catch (const ProgramEnded&) {
-            return false;
-        }
+        return readArticle(article, options) == Flow::back;
     }
 };
 
@@ -87,7 +82,7 @@ TEST_F(ArticleLoop, BlankPageIsPagedLikeAnyOther) {
     const Screen pages[] = {"\x1b[2J<P0>\n", "\x1b[2J"};
     const Article article{pages, 2};
     openMemoryConsole({"D", "\x1b"});
-    readArticle(article);
+    readArticle(article, options);
     // The blank page's prompt stands on row 3 of an empty screen.
     const Frame& frame = consoleModel().frame();
     EXPECT_EQ(rowText(frame, 3, 1, 70), string(navPromptText + 1, 70));
@@ -125,7 +120,7 @@ TEST_F(ArticleLoop, AbandonedOrFailedSaveGoesBackToTheMenu) {
         int blocks = 0;
         openMemoryConsole(c.bursts);
         setKeyReadHook([&](int count) { blocks = count; });
-        readArticle(fiveArticle);  // returns instead of showing a page again
+        readArticle(fiveArticle, options);  // returns instead of showing a page again
         setKeyReadHook(nullptr);
         EXPECT_EQ(blocks, static_cast<int>(c.bursts.size()));
         EXPECT_EQ(pagesShown(consoleOutput()), c.shown);
@@ -134,7 +129,7 @@ TEST_F(ArticleLoop, AbandonedOrFailedSaveGoesBackToTheMenu) {
 }
 
 TEST_F(ArticleLoop, BareModeNeverSaves) {
-    bareMode = true;
+    options.bareMode = true;
     ScratchDir dir;
     ASSERT_TRUE(read(fiveArticle, {F2, dir.file("x") + "\r", "\x1b"}));
     EXPECT_EQ(pagesShown(consoleOutput()), vector<int>{0});

@@ -42,7 +42,9 @@ TEST(CallerFileName, OnlyTheLastPartWithoutLeadingDotsOrControls) {
 
 TEST(CallerFileName, APlainNameHasNoSlashNoLeadingDotAndNoControls) {
     for (const char* ok : {"notes.txt", "a.b.c", "caf\xc3\xa9"}) EXPECT_TRUE(isPlainFileName(ok)) << ok;
-    for (const char* bad : {"", ".", "..", ".hidden", "../x", "a/b", "/abs", "a\nb", "a\x7f", "\xc2\x85"})
+    for (const char* bad : {"", ".", "..", ".hidden", "../x", "a/b", "/abs", "a\nb", "a\x7f", "\xc2\x85",
+                            "bad\xe2\x98\xbaname",  // Ctrl-A typed: the PC's glyph of 0x01
+                            "\xe2\x97\x99", "\xe2\x8c\x82", "x\xc3"})
         EXPECT_FALSE(isPlainFileName(bad)) << bad;
 }
 

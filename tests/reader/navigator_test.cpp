@@ -79,11 +79,11 @@ TEST_F(Navigator, KeysBecomePageIndexes) {
     };
     for (const NavCase& c : cases) {
         SCOPED_TRACE(c.what);
-        bareMode = c.bare;
+        options.bareMode = c.bare;
         openMemoryConsole(c.bursts);
         int blocks = 0;
         setKeyReadHook([&](int count) { blocks = count; });
-        EXPECT_EQ(navigatePage(c.current, c.count), c.result);
+        EXPECT_EQ(navigatePage(c.current, c.count, options), c.result);
         EXPECT_EQ(blocks, static_cast<int>(c.bursts.size()));
         // The prompt goes out once, however many keys were ignored, and
         // nothing else but a help pop-up.
@@ -105,7 +105,7 @@ TEST_F(Navigator, PromptStandsOnRow25UnderAFullPage) {
     openMemoryConsole({"\x1b"});
     putScreen(page.c_str());
     EXPECT_EQ(std::strlen(navPromptText), 71u);
-    EXPECT_EQ(navigatePage(0, 1), NAV_QUIT);
+    EXPECT_EQ(navigatePage(0, 1, options), NAV_QUIT);
     const Frame& frame = consoleModel().frame();
     EXPECT_EQ(rowText(frame, 1, 1, 6), "line 1");
     EXPECT_EQ(rowText(frame, 25, 1, 70), string(navPromptText + 1, 70));
@@ -122,7 +122,7 @@ TEST_F(Navigator, F1ShowsTheReaderHelpOverThePage) {
         if (count == 2) during = consoleModel().frame();
     });
     const Frame before = consoleModel().frame();
-    EXPECT_EQ(navigatePage(0, 3), NAV_QUIT);
+    EXPECT_EQ(navigatePage(0, 3, options), NAV_QUIT);
     EXPECT_EQ(rowText(during, 5, 17, 65), string(readerHelpText + 49, 49));
     // The prompt was not written again: the screen is as it was after it.
     EXPECT_EQ(consoleOutput().find(onStream(navPromptText)), consoleOutput().rfind(onStream(navPromptText)));

@@ -50,9 +50,9 @@ TEST_F(NoticeRun, PagesAndLeaves) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bareMode = string(c.what).rfind("bare", 0) == 0;
+        options.bareMode = string(c.what).rfind("bare", 0) == 0;
         openMemoryConsole(c.bursts);
-        showNoticePages(run, 3);
+        showNoticePages(run, 3, options);
         EXPECT_EQ(pagesShown(consoleOutput()), c.shown);
         // No clear-screen of its own before page 0.
         EXPECT_EQ(consoleOutput().rfind(screenOnStream(run[0]), 0), 0u);
@@ -66,7 +66,7 @@ TEST_F(NoticeRun, RefusalBoxAndReaderHelp) {
         if (count == 2) help = consoleModel().frame();
         if (count == 4) refusal = consoleModel().frame();
     });
-    showNoticePages(run, 3);
+    showNoticePages(run, 3, options);
     EXPECT_EQ(rowText(help, 5, 17, 65), string(readerHelpText + 49, 49));
     // The same red-bordered box as the save dialog, the text indented 3.
     EXPECT_EQ(cellAttr(refusal, 5, 12) & 0x70, 0x40);

@@ -37,9 +37,10 @@ const string F2 = "\0\x3C"s;
 string exported(const vector<string>& pages) {
     ScratchDir dir;
     const string path = dir.file("out");
-    EXPECT_TRUE(saveStreamOpen(path.c_str()));
-    for (const string& page : pages) exportPage(page.c_str());
-    EXPECT_TRUE(saveStreamClose());
+    SaveStream stream;
+    EXPECT_TRUE(stream.open(path.c_str()));
+    for (const string& page : pages) exportPage(stream, page.c_str());
+    EXPECT_TRUE(stream.close());
     return readFile(path);
 }
 
@@ -101,17 +102,20 @@ protected:
         setKeyReadHook([this, keepAt](int count) {
             if (count == keepAt) kept_ = consoleModel().frame();
         });
-        const int result = openSaveFile();
+        ::SaveDialog save(ReaderOptions{});
+        const int result = openSaveFile(save);
         if (result == 0) {
-            exportPage("\x1b[2JOne line\n");
-            closeSaveFile();
+            exportPage(save.stream, "\x1b[2JOne line\n");
+            closeSaveFile(save);
         }
+        openAfter_ = save.stream.isOpen();
         return result;
     }
 
     ScratchDir dir_;
     string home_;
     Frame kept_;
+    bool openAfter_ = false;  // the stream was still open when the dialog returned
 };
 
 TEST_F(SaveDialog, BoxPromptAndNameStandWhereTheyShould) {
@@ -190,14 +194,14 @@ TEST_F(SaveDialog, NameThatCannotBeOpenedIsSaidInTheBoxAsData) {
         EXPECT_EQ(dialog({c.typed + "\r", "k"}, 2), 1);
         EXPECT_EQ(rowText(kept_, 12, 13, 41), "  Sorry, Quillwire Magazine  ");
         EXPECT_EQ(rowText(kept_, 13, 13, 54), ("  cannot open " + c.typed + string(42, ' ')).substr(0, 42));
-        EXPECT_FALSE(saveStreamIsOpen());
+        EXPECT_FALSE(openAfter_);
         EXPECT_TRUE(dir_.names().empty());
     }
 }
 
 TEST_F(SaveDialog, EscAbandonsWithAPartName) {
     EXPECT_EQ(dialog({"half\x1b"}), 1);
-    EXPECT_FALSE(saveStreamIsOpen());
+    EXPECT_FALSE(openAfter_);
     EXPECT_TRUE(dir_.names().empty());
 }
 
@@ -217,11 +221,7 @@ protected:
         setKeyReadHook([this, keepAt](int count) {
             if (count == keepAt) kept_ = consoleModel().frame();
         });
-        try {
-            readArticle(bigArticle);
-        } catch (const ProgramEnded&) {
-            ended_ = true;
-        }
+        ended_ = readArticle(bigArticle, ReaderOptions{}) == Flow::quit;
         setKeyReadHook(nullptr);
     }
     bool ended_ = false;
@@ -231,7 +231,7 @@ TEST_F(SaveFaults, ExistingFileIsReplacedAndSavingTwiceLeavesOneCopy) {
     writeFile("old.txt", string(5000, 'z'));
     ::chmod("old.txt", 0640);
     openMemoryConsole({F2, "old.txt\r", F2, "old.txt\r", "\x1b"});
-    readArticle(bigArticle);
+    readArticle(bigArticle, ReaderOptions{});
     string expected = onStream(saveBannerText);
     for (const Screen page : bigPages) {
         string text(page + 4);
@@ -273,7 +273,7 @@ TEST_F(SaveFaults, DeviceFullIsReportedAndDeviceNullTakesTheArticle) {
     EXPECT_EQ(pagesShown(consoleOutput()), vector<int>{0});
 
     openMemoryConsole({F2, "/dev/null\r", "\x1b"});
-    readArticle(bigArticle);
+    readArticle(bigArticle, ReaderOptions{});
     EXPECT_EQ(pagesShown(consoleOutput()), (vector<int>{0, 0}));
 }
 

@@ -30,55 +30,27 @@ TEST(SaveToPage, SequenceCarriesNameAndBytesInBase64) {
     for (const auto& c : cases) EXPECT_EQ(pageDownloadSequence(c.typed, c.bytes), c.sequence) << c.typed;
 }
 
-// stdout as a file for the length of a test.
-class CapturedStdout {
-public:
-    CapturedStdout() : saved_(::dup(STDOUT_FILENO)) {
-        file_ = dir_.file("stdout");
-        std::fflush(stdout);
-        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, STDOUT_FILENO);
-        ::close(fd);
-    }
-    ~CapturedStdout() {
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    string text() const { return readFile(file_); }
-
-private:
-    ScratchDir dir_;
-    string file_;
-    int saved_;
-};
-
 TEST(SaveToPage, TheArticleGoesToThePageWhole) {
     openMemoryConsole({});
-    const SaveDestination& page = saveToPage();
+    const auto destination = saveToPage();
+    SaveDestination& page = *destination;
+    SaveStream stream;
     ScratchDir cwd;
-    string out;
-    {
-        CapturedStdout captured;
-        ASSERT_TRUE(page.open((cwd.path() + "/NOTES.TXT").c_str()));
-        saveStreamWrite("one\ntwo", 7);
-        ASSERT_TRUE(saveStreamClose());
-        EXPECT_TRUE(page.deliver());
-        out = captured.text();
-    }
-    EXPECT_EQ(out, pageDownloadSequence("NOTES.TXT", "one\r\ntwo"));
+    ASSERT_TRUE(page.open(stream, (cwd.path() + "/NOTES.TXT").c_str()));
+    stream.write("one\ntwo", 7);
+    ASSERT_TRUE(stream.close());
+    EXPECT_TRUE(page.deliver());
+    // Beside the screen, on the console's own connection.
+    EXPECT_EQ(consoleOutput(), pageDownloadSequence("NOTES.TXT", "one\r\ntwo"));
     EXPECT_TRUE(cwd.names().empty());  // nothing on this machine
 
-    {
-        CapturedStdout captured;
-        ASSERT_TRUE(page.open("BIG.TXT"));
-        const string chunk(4096, 'x');
-        for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size())
-            saveStreamWrite(chunk.data(), chunk.size());
-        ASSERT_TRUE(saveStreamClose());
-        EXPECT_FALSE(page.deliver());  // too long: not sent at all
-        out = captured.text();
-    }
-    EXPECT_EQ(out, "");
+    openMemoryConsole({});
+    ASSERT_TRUE(page.open(stream, "BIG.TXT"));
+    const string chunk(4096, 'x');
+    for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size()) stream.write(chunk.data(), chunk.size());
+    ASSERT_TRUE(stream.close());
+    EXPECT_FALSE(page.deliver());  // too long: not sent at all
+    EXPECT_EQ(consoleOutput(), "");
 }
 
 }  // namespace

@@ -57,6 +57,10 @@ TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
     EXPECT_EQ(parse({"--idle", "0"}).settings.idleMs, 0);
     EXPECT_EQ(parse({"--idle", "1440"}).settings.idleMs, 1440L * 60000);
     EXPECT_EQ(parse({"--idle", "0.01"}).settings.idleMs, 600);
+    EXPECT_EQ(parse({"--door"}).settings.escWaitMs, -1);  // the default
+    EXPECT_EQ(parse({"--esc-wait", "250"}).settings.escWaitMs, 250);
+    EXPECT_EQ(parse({"--esc-wait", "10"}).settings.escWaitMs, 10);
+    EXPECT_EQ(parse({"--esc-wait", "5000"}).settings.escWaitMs, 5000);
 }
 
 TEST(Options, AMissingOrBadValueIsRefusedByName) {
@@ -75,6 +79,13 @@ TEST(Options, AMissingOrBadValueIsRefusedByName) {
         {{"--idle", "1."}, "--idle 1.: not a number of minutes from 0 to 1440"},
         {{"--idle", "1e3"}, "--idle 1e3: not a number of minutes from 0 to 1440"},
         {{"--dropfile", ""}, "--dropfile : an empty path"},
+        {{"--esc-wait"}, "--esc-wait needs a value: --esc-wait MS"},
+        {{"--esc-wait", "9"}, "--esc-wait 9: not a number of milliseconds from 10 to 5000"},
+        {{"--esc-wait", "5001"}, "--esc-wait 5001: not a number of milliseconds from 10 to 5000"},
+        {{"--esc-wait", "0.5"}, "--esc-wait 0.5: not a number of milliseconds from 10 to 5000"},
+        {{"--esc-wait", "-400"}, "--esc-wait -400: not a number of milliseconds from 10 to 5000"},
+        {{"--esc-wait", "99999999999999999999"},
+         "--esc-wait 99999999999999999999: not a number of milliseconds from 10 to 5000"},
     };
     for (const auto& c : cases) {
         const Parsed p = parse(c.args);

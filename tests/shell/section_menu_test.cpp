@@ -58,14 +58,10 @@ struct MenuRun {
     string out;
 };
 
-MenuRun runMenu(vector<string> bursts) {
+MenuRun runMenu(vector<string> bursts, const ReaderOptions& options = {}) {
     openMemoryConsole(std::move(bursts));
     MenuRun run;
-    try {
-        runSectionMenu(mainMenu);
-        run.returned = true;
-    } catch (const ProgramEnded&) {
-    }
+    run.returned = runSectionMenu(mainMenu, options) == Flow::back;
     run.out = consoleOutput();
     return run;
 }
@@ -129,7 +125,7 @@ TEST_F(SectionMenu, QuitPlaysTheClosingScreensOnceFromAnyDepth) {
         int blocks = 0;
         openMemoryConsole(bursts);
         setKeyReadHook([&](int count) { blocks = count; });
-        EXPECT_THROW(runSectionMenu(mainMenu), ProgramEnded);
+        EXPECT_EQ(runSectionMenu(mainMenu, options), Flow::quit);
         const string closing = screenOnStream(closingQuoteScreen) + screenOnStream(closingBoardScreen) +
                                screenOnStream(farewellScreen) + screenOnStream("\x1b[0;m");
         const string out = consoleOutput();
@@ -144,7 +140,7 @@ TEST_F(SectionMenu, TypedAheadQQPassesTheQuoteScreenAtOnce) {
     int blocks = 0;
     openMemoryConsole({"QQ", "1", "2"});
     setKeyReadHook([&](int count) { blocks = count; });
-    EXPECT_THROW(runSectionMenu(mainMenu), ProgramEnded);
+    EXPECT_EQ(runSectionMenu(mainMenu, options), Flow::quit);
     // QQ, then one key each for the board and the farewell screen.
     EXPECT_EQ(blocks, 3);
 }
@@ -155,15 +151,15 @@ TEST_F(SectionMenu, F1ShowsReaderHelpAndTheMenuIsNotWrittenAgain) {
     setKeyReadHook([&](int count) {
         if (count == 2) during = consoleModel().frame();
     });
-    runSectionMenu(mainMenu);
+    runSectionMenu(mainMenu, options);
     EXPECT_EQ(rowText(during, 5, 17, 65), string(readerHelpText + 49, 49));
     EXPECT_EQ(marks(consoleOutput()), vector<string>{"M:main"});
     EXPECT_EQ(rowText(consoleModel().frame(), 10, 12, 19), "<M:main>");
 }
 
 TEST_F(SectionMenu, BareModeSwallowsF1) {
-    bareMode = true;
-    const MenuRun run = runMenu({F1, "\x1b"});
+    options.bareMode = true;
+    const MenuRun run = runMenu({F1, "\x1b"}, options);
     EXPECT_EQ(run.out, screenOnStream(menuMain));
 }
 

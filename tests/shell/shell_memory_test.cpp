@@ -30,9 +30,9 @@ TEST_F(Shell, OnlyAnExactSlashZeroFirstSelectsBareMode) {
     for (const StartUpCase& c : startUpCases()) {
         vector<const char*> argv = {"quillwire"};
         for (const string& a : c.args) argv.push_back(a.c_str());
-        bareMode = false;
-        readSwitches(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(bareMode, c.bare) << describeArgs(c.args);
+        ReaderOptions read;
+        readSwitches(static_cast<int>(argv.size()), argv.data(), read);
+        EXPECT_EQ(read.bareMode, c.bare) << describeArgs(c.args);
     }
 }
 
@@ -40,11 +40,11 @@ TEST_F(Shell, ClosingSequenceNormalAndBare) {
     const string reset = screenOnStream("\x1b[0;m");
     for (bool bare : {false, true}) {
         SCOPED_TRACE(bare ? "bare" : "normal");
-        bareMode = bare;
+        options.bareMode = bare;
         int blocks = 0;
         openMemoryConsole({"1", "2", "3", "4"});
         setKeyReadHook([&](int count) { blocks = count; });
-        playClosing();
+        playClosing(options);
         const string expected = bare ? screenOnStream(farewellScreen) + reset
                                      : screenOnStream(closingQuoteScreen) +
                                            screenOnStream(closingBoardScreen) +
@@ -59,7 +59,7 @@ TEST_F(Shell, ClosingWaitsTakeTypedAheadKeysAndBothBytesOfAnExtendedKey) {
     int blocks = 0;
     openMemoryConsole({F1, "x"});
     setKeyReadHook([&](int count) { blocks = count; });
-    playClosing();
+    playClosing(options);
     EXPECT_EQ(blocks, 2);
     // The screen is the farewell alone: no pop-up was drawn on the way.
     const Frame after = consoleModel().frame();
@@ -76,15 +76,12 @@ struct Started {
     bool ended = false;
 };
 
-Started start(vector<string> bursts) {
+Started start(vector<string> bursts, const ReaderOptions& options = {}) {
     Started s;
     openMemoryConsole(std::move(bursts));
     setKeyReadHook([&](int count) { s.blocks = count; });
-    try {
-        startReader();
-    } catch (const ProgramEnded&) {
-        s.ended = true;
-    }
+    startReader(options);
+    s.ended = true;
     setKeyReadHook(nullptr);
     s.out = consoleOutput();
     return s;
@@ -92,42 +89,42 @@ Started start(vector<string> bursts) {
 
 TEST_F(Shell, StartUpShowsTheIntroScreensThenPageOne) {
     const string page1 = screenOnStream(pageOneScreen);
-    Started s = start({"x", "y"});
+    Started s = start({"x", "y"}, options);
     EXPECT_EQ(s.out, screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) + page1);
-    bareMode = true;
-    s = start({});
+    options.bareMode = true;
+    s = start({}, options);
     EXPECT_EQ(s.out, page1);
 }
 
 TEST_F(Shell, ExtendedKeyAtAnIntroScreenAdvancesOneScreen) {
     // Its zero byte ends the wait; the flush before the next wait drops its
     // scan code, so the masthead waits for a key of its own.
-    const Started s = start({F1});
+    const Started s = start({F1}, options);
     EXPECT_EQ(s.out, screenOnStream(introArtScreen) + screenOnStream(mastheadScreen));
     EXPECT_EQ(s.blocks, 2);
 }
 
 TEST_F(Shell, KeysTypedAheadOfPageOneAreLost) {
     // The masthead's key comes with a Q behind it: dropped before PageOne.
-    const Started s = start({"x", "yQ"});
+    const Started s = start({"x", "yQ"}, options);
     EXPECT_EQ(s.out, screenOnStream(introArtScreen) + screenOnStream(mastheadScreen) +
                          screenOnStream(pageOneScreen));
     EXPECT_EQ(s.blocks, 3);
 }
 
 TEST_F(Shell, PageOneIgnoresUnknownKeysAndInstantQuitWritesNothing) {
-    bareMode = true;
-    const Started s = start({"\x1b", "\r", "1", " ", "x", "\x80", PGDN, "\0\x3C"s, "I"});
+    options.bareMode = true;
+    const Started s = start({"\x1b", "\r", "1", " ", "x", "\x80", PGDN, "\0\x3C"s, "I"}, options);
     EXPECT_TRUE(s.ended);
     EXPECT_EQ(s.out, screenOnStream(pageOneScreen));
     EXPECT_EQ(s.blocks, 9);
-    bareMode = true;
-    EXPECT_EQ(start({"i"}).out, screenOnStream(pageOneScreen));
+    options.bareMode = true;
+    EXPECT_EQ(start({"i"}, options).out, screenOnStream(pageOneScreen));
 }
 
 TEST_F(Shell, QuitFromPageOneWritesTheResetLineTwice) {
-    bareMode = true;
-    const Started s = start({"q", "k"});
+    options.bareMode = true;
+    const Started s = start({"q", "k"}, options);
     const string reset = screenOnStream("\x1b[0;m");
     EXPECT_EQ(s.out, screenOnStream(pageOneScreen) + screenOnStream(farewellScreen) + reset + reset);
 }
@@ -146,9 +143,9 @@ TEST_F(Shell, EachPageOneKeyOpensItsEntryAndPageOneIsWrittenAgain) {
     for (const auto& c : cases) {
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(string(1, c.keys[i]));
-            bareMode = true;
+            options.bareMode = true;
             // ESC leaves a menu and a notice run alike; then I on PageOne.
-            const Started s = start({string(1, c.keys[i]), "\x1b", "I"});
+            const Started s = start({string(1, c.keys[i]), "\x1b", "I"}, options);
             const string first = screenOnStream(c.first);
             EXPECT_EQ(s.out.substr(0, page1.size() + first.size()), page1 + first);
             EXPECT_EQ(s.out.substr(s.out.size() - page1.size()), page1);
@@ -166,11 +163,11 @@ TEST_F(Shell, NoticeRunsHaveTheirFixedLengths) {
                  {"A", announcementPages, ANNOUNCEMENT_PAGES}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        bareMode = true;
+        options.bareMode = true;
         vector<string> keys{c.key};
         for (int i = 0; i < c.count; ++i) keys.push_back("D");  // the last D pages past the end
         keys.push_back("I");
-        const Started s = start(keys);
+        const Started s = start(keys, options);
         string expected = screenOnStream(pageOneScreen);
         const string prompt = onStream(navPromptText);
         for (int i = 0; i < c.count; ++i) expected += screenOnStream(c.pages[i]) + prompt;
@@ -186,7 +183,7 @@ TEST_F(Shell, F1OnPageOneShowsTheWelcomeAndPutsPageOneBack) {
         if (count == 3) before = consoleModel().frame();
         if (count == 4) during = consoleModel().frame();
     });
-    EXPECT_THROW(startReader(), ProgramEnded);
+    startReader(options);
     EXPECT_EQ(rowText(during, 5, 17, 65), string(welcomeHelpText + 49, 49));
     EXPECT_EQ(rowText(during, 20, 17, 65), string(welcomeHelpText + 16 * 49, 49));
     EXPECT_EQ(rowText(during, 21, 17, 65), rowText(before, 21, 17, 65));

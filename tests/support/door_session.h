@@ -102,14 +102,24 @@ public:
     DoorSession& operator=(const DoorSession&) = delete;
 
     // Waits for the first key read (or the end); true while it runs.
-    bool started() { return waitForKeyRead(-1); }
+    // Its first key wait, once its first screen is out (a telnet door first
+    // waits a moment for the client to name its terminal: that is no key wait).
+    bool started() { return waitForOutput("\x1b") && waitForKeyRead(-1); }
 
     // Sends bytes as the caller's terminal would, then waits until the
     // program blocks on its next key read or ends. True while it runs.
     bool send(const std::string& bytes, int timeoutMs = 20000) {
         const long before = voluntarySwitches(pid_);
+        const size_t shown = output_.size();
         sendOnly(bytes);
-        return waitForKeyRead(before, timeoutMs);
+        if (!waitForKeyRead(before, timeoutMs)) return false;
+        // A lone ESC last is a key only once its wait for the rest of a
+        // sequence is over: the read that counts is the one after that wait.
+        // It has acted once it has written something; until then it waits.
+        if (bytes.empty() || bytes.back() != '\x1b') return true;
+        const long waiting = voluntarySwitches(pid_);
+        drain();
+        return output_.size() != shown || waitForKeyRead(waiting, timeoutMs);
     }
     // Waits for a key read after the given count of voluntary switches
     // (voluntarySwitches(pid()) before an action not made through send).

@@ -21,6 +21,19 @@ inline std::string screenOnStream(const char* screen) {
     return onStream(std::string(screen) + "\n");
 }
 
+// The same as a caller's connection carries it: the cursor sent home after
+// every clear, as a VT terminal needs and a PC console ignores.
+inline std::string onCallerStream(const std::string& text) {
+    std::string out = onStream(text);
+    for (size_t at = out.find("\x1b[2J"); at != std::string::npos; at = out.find("\x1b[2J", at + 7))
+        out.insert(at + 4, "\x1b[H");
+    return out;
+}
+
+inline std::string screenOnCallerStream(const char* screen) {
+    return onCallerStream(std::string(screen) + "\n");
+}
+
 // The characters of one screen row (1-based), columns first..last inclusive.
 inline std::string rowText(const Frame& frame, int row, int first = 1, int last = 80) {
     std::string out;

@@ -4,5 +4,7 @@
 
 int main() {
     openConsole();
-    return runDemo();
+    const int status = runDemo();
+    closeConsole();
+    return status;
 }

@@ -6,7 +6,7 @@
 //   k  shows the bytes of the next key on row 24 (0 then the scan code for an
 //      extended key)
 //   w  shows on row 23 whether another key is typed ahead
-//   q  quits through quitProgram; Enter ends by returning from main
+//   q and Enter end by returning from main, as does the end of input
 #pragma once
 
 #include <cstdio>
@@ -24,13 +24,22 @@ inline const char* const DEMO_SCREEN =
     "0123456789012345678901234567890123456789012345678901234567890123456789012345678\xB3"
     "\x1b[25;1H\x1b[32mbottom row\x1b[25;75Hend\x1b[0m\x1b[5;1H";
 
+// A key byte, or -1 once the keys have ended; a resize is painted afresh.
+inline int demoKey() {
+    for (;;) {
+        const KeyRead read = readKeyNoEcho();
+        if (read.event == KeyEvent::key) return read.key;
+        if (read.event != KeyEvent::resized) return -1;
+        repaintScreen();
+    }
+}
+
 inline int runDemo() {
     putText(DEMO_SCREEN);
     unsigned char saved[40 * 10 * 2];
     for (;;) {
-        const int key = readKeyNoEcho();
-        if (key == 'q') quitProgram();
-        if (key == '\r') return 0;
+        const int key = demoKey();
+        if (key == 'q' || key == '\r' || key < 0) return 0;
         if (key == 'p') {
             saveRect(21, 8, 60, 17, saved);
             setTextColor(14);
@@ -40,17 +49,17 @@ inline int runDemo() {
             windowWrite("\xDA\xC4\xC4 A box \xC4\xC4\xBF\r\n\xB3 over the screen\r\n");
             setTextColor(15 | 0x80);
             windowWrite("blinks");
-            readKeyNoEcho();
+            demoKey();
             restoreRect(21, 8, 60, 17, saved);
         }
         if (key == 'k') {
             std::string line = "\x1b[24;1H\x1b[0mkey:";
             char hex[8];
-            const int b = readKeyNoEcho();
+            const int b = demoKey();
             std::snprintf(hex, sizeof hex, " %02X", b);
             line += hex;
             if (b == 0) {
-                std::snprintf(hex, sizeof hex, " %02X", readKeyNoEcho());
+                std::snprintf(hex, sizeof hex, " %02X", demoKey());
                 line += hex;
             }
             line += "        ";

@@ -1,0 +1,32 @@
+#include "console/descriptor_sink.h"
+
+#include "console/telnet_codec.h"
+#include "console/terminal.h"
+
+namespace {
+constexpr size_t TELNET_BUFFER_RESERVE = 128 * 1024;
+}
+
+DescriptorSink::DescriptorSink(int fd, const CallerLimits* limits, bool telnet)
+    : fd_(fd), limits_(limits), telnet_(telnet) {
+    if (telnet_) escaped_.reserve(TELNET_BUFFER_RESERVE);
+}
+
+Delivered DescriptorSink::write(const char* bytes, size_t count) {
+    if (telnet_) {
+        escaped_.clear();
+        telnet::escape(bytes, count, escaped_);
+        bytes = escaped_.data();
+        count = escaped_.size();
+    }
+    const long deadline = limits_ ? limits_->writeDeadline(terminal::clockMs()) : -1;
+    switch (terminal::writeAll(fd_, bytes, count, deadline)) {
+        case terminal::Written::all:
+            return Delivered::all;
+        case terminal::Written::stalled:
+            return Delivered::stalled;
+        case terminal::Written::gone:
+            break;
+    }
+    return Delivered::gone;
+}

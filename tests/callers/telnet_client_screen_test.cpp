@@ -1,0 +1,157 @@
+// A telnet caller's client names its terminal, and gets the screen it can
+// show: an xterm the painter's UTF-8 and colours, an ANSI-BBS client the PC's
+// own stream. Either way an independent emulator fed what the reader sent
+// shows PageOne and an article's second page as the reader's own screen has
+// them, row by row; a client that tells a smaller window gets the notice, and
+// its page back when it grows again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/telnet_codec.h"
+#include "issue/catalogue.h"
+#include "screen/glyph_encoding.h"
+#include "tests/callers/caller_tour.h"
+#include "tests/callers/remote_caller.h"
+#include "tests/support/door_session.h"
+#include "tests/support/first_article.h"
+#include "tests/support/vt_screen.h"
+
+namespace {
+
+using std::string;
+using std::vector;
+using namespace telnet;
+
+string iac(std::initializer_list<int> bytes) {
+    string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    return s;
+}
+
+// The client's answers: it will send its terminal type and window size.
+string naws(int cols, int rows) {
+    return iac({IAC, SB, OPT_NAWS, cols >> 8, cols & 255, rows >> 8, rows & 255, IAC, SE});
+}
+
+// What a client's terminal gets of the connection: telnet's own sequences
+// taken out, IAC IAC as the byte 0xFF.
+string terminalBytes(const string& line) {
+    string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto b = static_cast<uint8_t>(line[i]);
+        if (b != IAC) {
+            out += line[i];
+            continue;
+        }
+        const auto verb = static_cast<uint8_t>(line[++i]);
+        if (verb == IAC) {
+            out += line[i];
+        } else if (verb == SB) {
+            while (i + 1 < line.size() && !(static_cast<uint8_t>(line[i]) == IAC && static_cast<uint8_t>(line[i + 1]) == SE)) ++i;
+            ++i;
+        } else if (verb >= WILL) {
+            ++i;  // the option
+        }
+    }
+    return out;
+}
+
+// A PC's bytes as an ANSI-BBS client shows them, for a UTF-8 emulator:
+// outside control sequences, every byte a PC console does not act on as its
+// code-page-437 glyph (the control range's faces and suns among them).
+string pcAsUtf8(const string& bytes) {
+    string out;
+    bool sequence = false;
+    for (char ch : bytes) {
+        const auto b = static_cast<uint8_t>(ch);
+        if (b == 0x1B || sequence) {
+            sequence = b == 0x1B || b == '[' || !(b >= 0x40 && b <= 0x7E);
+            out += ch;
+            continue;
+        }
+        if (pcControlByte(b)) {
+            out += ch;
+            continue;
+        }
+        char utf8[4];
+        out.append(utf8, static_cast<size_t>(appendUtf8(cp437ToUnicode(b), utf8)));
+    }
+    return out;
+}
+
+vector<string> vtRows(const VtScreen& vt) {
+    vector<string> rows;
+    for (int r = 0; r < SCREEN_ROWS; ++r) rows.push_back(vt.rowText(r));
+    return rows;
+}
+
+// A telnet door whose client answers as a terminal of this name, in a window of this size.
+struct Client {
+    explicit Client(const string& term, int cols = 80, int rows = 25) : door({{"--telnet"}}) {
+        door.sendOnly(iac({IAC, WILL, OPT_TTYPE, IAC, WILL, OPT_NAWS}) + naws(cols, rows));
+        const string send = iac({IAC, SB, OPT_TTYPE, TTYPE_SEND, IAC, SE});
+        const string is = iac({IAC, SB, OPT_TTYPE, TTYPE_IS}) + term + iac({IAC, SE});
+        // The name is asked for until it comes again: the client has no other.
+        for (size_t from = 0, n = 0; n < 2; ++n) {
+            EXPECT_TRUE(door.waitForOutput(send, 5000, from));
+            from = door.output().find(send, from) + send.size();
+            door.sendOnly(is);
+        }
+    }
+    DoorSession door;
+};
+
+TEST(TelnetClients, EachClientSeesTheReadersScreen) {
+    const ArticlePlace place = firstArticle();
+    ScreenModel model;
+    feed(model, screenOut(pageOneScreen));
+    const vector<string> pageOne = modelRows(model);
+    feed(model, screenOut(place.section->menu));
+    feed(model, "\x1b[2J");
+    feed(model, screenOut(place.article->pages[0]));
+    feed(model, navPromptText);
+    feed(model, screenOut(place.article->pages[1]));
+    feed(model, navPromptText);
+    const vector<string> page2 = modelRows(model);
+    for (const char* term : {"xterm-256color", "ansi-bbs"}) {
+        SCOPED_TRACE(term);
+        Client c(term);
+        ASSERT_TRUE(c.door.started());
+        ASSERT_TRUE(c.door.send("x"));  // the intro screens
+        ASSERT_TRUE(c.door.send("x"));
+        const bool painted = string(term) != "ansi-bbs";
+        auto shown = [&] {
+            VtScreen vt;
+            const string bytes = terminalBytes(c.door.output());
+            vt.write(painted ? bytes : pcAsUtf8(bytes));
+            return vtRows(vt);
+        };
+        EXPECT_EQ(shown(), pageOne) << rowDiff(shown(), pageOne);
+        ASSERT_TRUE(c.door.send(string(1, place.key)));
+        ASSERT_TRUE(c.door.send(string(1, place.letter)));
+        ASSERT_TRUE(c.door.send("\x1b[6~"));  // PgDn, as an xterm and PuTTY send it
+        EXPECT_EQ(shown(), page2) << rowDiff(shown(), page2);
+        // The painter sends UTF-8, the stream the PC's bytes.
+        EXPECT_EQ(terminalBytes(c.door.output()).find("\xe2\x95\x90") != string::npos, painted);
+    }
+}
+
+TEST(TelnetClients, AWindowTooSmallGetsTheNoticeAndItsPageBackWhenItGrows) {
+    Client c("xterm", 70, 20);
+    ASSERT_TRUE(c.door.started());
+    VtScreen vt(20, 70);
+    vt.write(terminalBytes(c.door.output()));
+    EXPECT_EQ(vt.rowText(2), "80x25 or more.");
+    EXPECT_EQ(vt.rowText(3), "This one is 70x20.");
+    const size_t mark = c.door.mark();
+    ASSERT_TRUE(c.door.send(naws(80, 25)));
+    ScreenModel model;
+    feed(model, screenOut(introArtScreen));
+    VtScreen grown;
+    grown.write(terminalBytes(c.door.since(mark)));
+    EXPECT_EQ(vtRows(grown), modelRows(model)) << rowDiff(vtRows(grown), modelRows(model));
+}
+
+}  // namespace
