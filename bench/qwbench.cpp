@@ -5,6 +5,8 @@
 //   qwbench bytes                 bytes to the terminal, three ways side by side
 //   qwbench keys                  bytes of the page turns and of the tour after start-up
 //   qwbench tmux QUILLWIRE        the same, as tmux sends them to its client's terminal
+//   qwbench families QUILLWIRE [TMUX [SCREEN]]  the real program on each family of
+//                                 terminal: bytes, answer times, tmux's and screen's clients
 //   qwbench heap                  allocations while reading
 //   qwbench cpu                   under callgrind: one dump per key
 //   qwbench startup QUILLWIRE     exec to PageOne in bare mode against cat, on a pty
@@ -14,11 +16,13 @@
 //   qwbench doors QUILLWIRE [N]   N door sessions (200) through the tour at once
 //
 // bench/run runs them all and prints the table.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -477,6 +481,8 @@ struct Pty {
     int master = -1;
     pid_t pid = -1;
     string output;
+    // The terminal the program is told it is on; lang empty: the locale as it is.
+    string term = "xterm-256color", colorterm, lang;
 
     void start(const vector<string>& argv) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -498,8 +504,16 @@ struct Pty {
             ::dup2(null, 2);
             ::close(tty);
             ::close(master);
-            ::setenv("TERM", "xterm-256color", 1);
-            ::unsetenv("COLORTERM");
+            ::setenv("TERM", term.c_str(), 1);
+            if (colorterm.empty())
+                ::unsetenv("COLORTERM");
+            else
+                ::setenv("COLORTERM", colorterm.c_str(), 1);
+            if (!lang.empty()) {
+                ::unsetenv("LC_ALL");
+                ::unsetenv("LC_CTYPE");
+                ::setenv("LANG", lang.c_str(), 1);
+            }
             vector<char*> args;
             for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -682,9 +696,28 @@ void waitForScreen(Pty& client, pid_t pid, long before) {
     }
 }
 
+// The tour typed into a multiplexer's client, the program (pid) running
+// inside: the bytes the client wrote to its terminal for each key.
+vector<size_t> clientTour(Pty& client, pid_t pid, const Tour& t) {
+    waitForScreen(client, pid, -1);
+    vector<size_t> bytes;
+    for (const string& k : t.keys) {
+        const size_t before = client.output.size();
+        const long switches = voluntarySwitches(pid);
+        if (switches < 0) break;
+        const string key = terminalKey(k);
+        if (::write(client.master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
+            std::perror("write");
+        waitForScreen(client, pid, switches);
+        bytes.push_back(client.output.size() - before);
+    }
+    return bytes;
+}
+
 // One tour typed into the tmux client; the bytes the client wrote to its
 // terminal for each key.
-vector<size_t> tmuxTour(const Tour& t, const string& program, const string& tmux, const string& dir) {
+vector<size_t> tmuxTour(const Tour& t, const string& program, const string& tmux, const string& dir,
+                        const Pty& outer = Pty{}) {
     const string socket = dir + "/tmux.sock";
     const vector<string> base = {tmux, "-S", socket, "-f", "/dev/null"};
     auto command = [&](vector<string> args) {
@@ -698,21 +731,13 @@ vector<size_t> tmuxTour(const Tour& t, const string& program, const string& tmux
     const pid_t pid =
         static_cast<pid_t>(std::atol(command({"display-message", "-p", "#{pane_pid}"}).c_str()));
     Pty client;
+    client.term = outer.term;
+    client.colorterm = outer.colorterm;
+    client.lang = outer.lang;
     vector<string> attach = base;
     attach.push_back("attach-session");
     client.start(attach);
-    waitForScreen(client, pid, -1);
-    vector<size_t> bytes;
-    for (const string& k : t.keys) {
-        const size_t before = client.output.size();
-        const long switches = voluntarySwitches(pid);
-        if (switches < 0) break;
-        const string key = terminalKey(k);
-        if (::write(client.master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
-            std::perror("write");
-        waitForScreen(client, pid, switches);
-        bytes.push_back(client.output.size() - before);
-    }
+    const vector<size_t> bytes = clientTour(client, pid, t);
     command({"kill-server"});
     ::waitpid(client.pid, nullptr, 0);
     ::close(client.master);
@@ -740,6 +765,215 @@ int tmuxReport(const string& program, const string& tmux) {
     std::printf("runs %d\nkeys %zu\n", RUNS, keys);
     std::printf("tmux-turns %.0f %.0f %.0f\n", a.median, a.least, a.most);
     std::printf("tmux-after %.0f %.0f %.0f\n", b.median, b.least, b.most);
+    return 0;
+}
+
+// ---- the real program on each family of terminal ----
+
+// The kinds of terminal the program paints differently for. keyboard: the
+// terminal answers the keyboard query, as kitty, foot, WezTerm and Ghostty
+// do, and then sends ESC as CSI 27 u.
+struct Family {
+    const char* id;
+    const char* term;
+    const char* colorterm;
+    const char* lang;
+    bool keyboard;
+};
+
+constexpr Family FAMILIES[] = {
+    {"xterm-256color", "xterm-256color", "", "C.UTF-8", false},
+    {"xterm", "xterm", "", "C.UTF-8", false},
+    {"truecolor", "xterm-256color", "truecolor", "C.UTF-8", false},
+    {"xterm-direct", "xterm-direct", "", "C.UTF-8", false},
+    {"tmux-256color", "tmux-256color", "", "C.UTF-8", false},
+    {"screen", "screen", "", "C.UTF-8", false},
+    {"linux", "linux", "", "C.UTF-8", false},
+    {"lang-c", "xterm-256color", "", "C", false},
+    {"keyboard", "xterm-256color", "", "C.UTF-8", true},
+};
+
+Pty terminalOf(const Family& f) {
+    Pty p;
+    p.term = f.term;
+    p.colorterm = f.colorterm;
+    p.lang = f.lang;
+    return p;
+}
+
+double microseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Types a key and waits until the program waits for the next one; the time
+// from the key to the last byte of its answer, in microseconds.
+double timedKey(Pty& p, const string& bytes) {
+    const long before = p.switches();
+    const auto typed = Clock::now();
+    auto last = typed;
+    if (::write(p.master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+    for (;;) {
+        if (p.drain(2)) last = Clock::now();
+        int status;
+        if (::waitpid(p.pid, &status, WNOHANG) == p.pid) {
+            p.pid = -1;
+            break;
+        }
+        if (p.blocked() && p.switches() > before) {
+            if (p.drain(0)) {
+                last = Clock::now();
+                continue;
+            }
+            if (p.blocked()) break;
+        }
+    }
+    return microseconds(last - typed);
+}
+
+// The answer a terminal with the keyboard enhancement gives its query.
+void answerKeyboardQuery(Pty& p) {
+    if (p.output.find("\x1b[?u") == string::npos) return;
+    p.key("\x1b[?0u");
+}
+
+string familyKey(const Family& f, const string& dos) {
+    if (dos == "\x1b") return f.keyboard ? "\x1b[27u" : "\x1b";
+    return terminalKey(dos);
+}
+
+double percentile(vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The tour on the family's terminal: bytes and answer time of each key.
+void familyTour(const Family& f, const Tour& t, const string& program, vector<size_t>& bytes,
+                vector<double>& us) {
+    Pty p = terminalOf(f);
+    p.start({program});
+    p.waitForRead(-1);
+    if (f.keyboard) answerKeyboardQuery(p);
+    for (const string& k : t.keys) {
+        if (p.pid < 0) break;
+        const size_t before = p.output.size();
+        us.push_back(timedKey(p, familyKey(f, k)));
+        bytes.push_back(p.output.size() - before);
+    }
+    if (p.pid > 0) ::waitpid(p.pid, nullptr, 0);
+    ::close(p.master);
+    ::unlink("tour.txt");
+}
+
+// ESC's answer: a section menu left for PageOne, again and again.
+vector<double> escTimes(const Family& f, const string& program) {
+    constexpr int TIMES = 21;
+    Pty p = terminalOf(f);
+    p.start({program});
+    p.waitForRead(-1);
+    if (f.keyboard) answerKeyboardQuery(p);
+    p.key("x");
+    p.key("x");
+    vector<double> us;
+    for (int i = 0; i < TIMES && p.pid > 0; ++i) {
+        p.key("E");
+        us.push_back(timedKey(p, familyKey(f, "\x1b")));
+    }
+    if (p.pid > 0) {
+        ::kill(p.pid, SIGKILL);
+        ::waitpid(p.pid, nullptr, 0);
+    }
+    ::close(p.master);
+    return us;
+}
+
+// A process running this program (the one the benchmark started), or -1.
+pid_t findProgram(const string& program) {
+    char wanted[4096];
+    if (!::realpath(program.c_str(), wanted)) return -1;
+    for (int tries = 0; tries < 2000; ++tries) {
+        if (DIR* d = ::opendir("/proc")) {
+            while (dirent* e = ::readdir(d)) {
+                const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
+                if (pid <= 0) continue;
+                char exe[4096];
+                const string link = "/proc/" + string(e->d_name) + "/exe";
+                const ssize_t n = ::readlink(link.c_str(), exe, sizeof exe - 1);
+                if (n <= 0) continue;
+                exe[n] = '\0';
+                if (std::strcmp(exe, wanted) == 0) {
+                    ::closedir(d);
+                    return pid;
+                }
+            }
+            ::closedir(d);
+        }
+        ::usleep(1000);  // polling for the process to appear, not waiting on time
+    }
+    return -1;
+}
+
+// The tour typed into GNU screen on the family's terminal: the bytes screen
+// wrote to that terminal for each key.
+vector<size_t> screenTour(const Tour& t, const string& program, const string& screen, const string& dir,
+                          const Family& f) {
+    const string rc = dir + "/screenrc", sockets = dir + "/screens";
+    if (FILE* out = std::fopen(rc.c_str(), "w")) {
+        std::fputs("startup_message off\n", out);
+        std::fclose(out);
+    }
+    ::mkdir(sockets.c_str(), 0700);
+    ::setenv("SCREENDIR", sockets.c_str(), 1);
+    ::unsetenv("STY");
+    Pty client = terminalOf(f);
+    client.start({screen, "-c", rc, "-S", "qwbench", program});
+    const pid_t pid = findProgram(program);
+    const vector<size_t> bytes = pid < 0 ? vector<size_t>{} : clientTour(client, pid, t);
+    if (client.pid > 0) {
+        ::kill(client.pid, SIGTERM);
+        ::waitpid(client.pid, nullptr, 0);
+    }
+    ::close(client.master);
+    ::unlink((dir + "/tour.txt").c_str());
+    return bytes;
+}
+
+// For each family: the bytes after start-up and of the page turns, the
+// answer times (median and 99th percentile over the tour, ESC's median),
+// and, where tmux and screen are given, the bytes their clients send the
+// same terminal for the same tour.
+int familiesReport(const string& program, const string& tmux, const string& screen) {
+    const Tour t = makeTour();
+    enterScratchDir();
+    char cwd[4096];
+    const string dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+    for (const Family& f : FAMILIES) {
+        vector<size_t> bytes;
+        vector<double> us;
+        familyTour(f, t, program, bytes, us);
+        bytes.resize(t.keys.size(), 0);
+        const KeySums s = sums(t, bytes);
+        if (!us.empty()) us.pop_back();  // the last key ends the program
+        const vector<double> esc = escTimes(f, program);
+        std::printf("family %s after %zu turns %zu key-median-us %.0f key-p99-us %.0f esc-median-us %.0f keys %zu\n",
+                    f.id, s.afterStartUp, s.turns, percentile(us, 0.5), percentile(us, 0.99), percentile(esc, 0.5),
+                    us.size() + 1);
+        std::fflush(stdout);
+        if (f.keyboard) continue;  // the multiplexers' clients send as for xterm-256color
+        if (!tmux.empty()) {
+            vector<size_t> b = tmuxTour(t, program, tmux, dir, terminalOf(f));
+            b.resize(t.keys.size(), 0);
+            const KeySums m = sums(t, b);
+            std::printf("tmux %s after %zu turns %zu\n", f.id, m.afterStartUp, m.turns);
+        }
+        if (!screen.empty()) {
+            vector<size_t> b = screenTour(t, program, screen, dir, f);
+            b.resize(t.keys.size(), 0);
+            const KeySums m = sums(t, b);
+            std::printf("screen %s after %zu turns %zu\n", f.id, m.afterStartUp, m.turns);
+        }
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -821,6 +1055,8 @@ int main(int argc, char** argv) {
     if (what == "bytes") return bytesReport();
     if (what == "keys") return keysReport();
     if (what == "tmux" && argc > 3) return tmuxReport(argv[2], argv[3]);
+    if (what == "families" && argc > 2)
+        return familiesReport(argv[2], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "");
     if (what == "startup-pipe" && argc > 2) return startupPipeReport(argv[2]);
     if (what == "pss" && argc > 2) return pssReport(argv[2]);
     if (what == "heap") return heapReport();
@@ -831,6 +1067,7 @@ int main(int argc, char** argv) {
         return doorSessionsReport(argv[2], makeTour().keys, argc > 3 ? std::atoi(argv[3]) : 200);
     std::fprintf(stderr,
                  "usage: qwbench bytes | keys | tmux QUILLWIRE TMUX | heap | cpu | startup QUILLWIRE |\n"
-                 "       startup-pipe QUILLWIRE | rss QUILLWIRE | pss QUILLWIRE | doors QUILLWIRE [N]\n");
+                 "       startup-pipe QUILLWIRE | rss QUILLWIRE | pss QUILLWIRE | doors QUILLWIRE [N] |\n"
+                 "       families QUILLWIRE [TMUX [SCREEN]]\n");
     return 2;
 }

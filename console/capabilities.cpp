@@ -43,6 +43,34 @@ constexpr KeyName KEY_NAMES[] = {
 // The repeat the painter knows (the glyph, then CSI n b), as terminfo writes it.
 constexpr const char* REPEAT_AS_ECMA48 = "%p1%c\x1b[%p2%{1}%-%db";
 
+// The ways of setting a palette entry the program knows, as terminfo writes
+// them (initc: the entry, then red, green and blue in thousandths).
+struct KnownPalette {
+    const char* initc;
+    PaletteForm form;
+};
+constexpr KnownPalette KNOWN_PALETTES[] = {
+    {"\x1b]4;%p1%d;rgb:%p2%{255}%*%{1000}%/%2.2X/%p3%{255}%*%{1000}%/%2.2X/%p4%{255}%*%{1000}%/%2.2X\x1b\\",
+     PaletteForm::osc4},
+    {"\x1b]4;%p1%d;rgb:%p2%{65535}%*%{1000}%/%4.4X/%p3%{65535}%*%{1000}%/%4.4X/%p4%{65535}%*%{1000}%/"
+     "%4.4X\x1b\\",
+     PaletteForm::osc4Wide},
+    {"\x1b]P%p1%x%p2%{255}%*%{1000}%/%02x%p3%{255}%*%{1000}%/%02x%p4%{255}%*%{1000}%/%02x",
+     PaletteForm::linuxConsole},
+};
+
+PaletteForm paletteForm(const char* initc) {
+    if (!initc) return PaletteForm::none;
+    for (const KnownPalette& k : KNOWN_PALETTES)
+        if (std::strcmp(initc, k.initc) == 0) return k.form;
+    return PaletteForm::none;
+}
+
+// The Linux console's own palette is the PC's (it started as one).
+bool linuxConsole(const char* term) {
+    return std::strncmp(term, "linux", 5) == 0;
+}
+
 bool plainTermName(const char* term) {
     const size_t length = term ? std::strlen(term) : 0;
     if (length == 0 || length > TERM_NAME_MAX) return false;
@@ -116,6 +144,15 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
     const bool alternate = !screenIn.empty() && !screenOut.empty();
     caps.enterScreen = alternate ? screenIn : "";
     caps.exitScreen = alternate ? screenOut : "";
+    // The palette set only where it can be given back.
+    const std::string original = text(oc);
+    if (entry->flag(TerminfoFlag::ccc) && !original.empty()) {
+        caps.setPalette = pcPaletteSequence(paletteForm(entry->string(initc)));
+        if (!caps.setPalette.empty()) {
+            caps.resetPalette = original;
+            caps.sixteen = ALL_SIXTEEN;
+        }
+    }
     const char* repeat = entry->string(rep);
     caps.repeat = repeat && std::strcmp(repeat, REPEAT_AS_ECMA48) == 0;
     for (const KeyName& k : KEY_NAMES) {
@@ -127,10 +164,21 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
 
 }  // namespace
 
-TerminalCaps detectCapabilities(const char* term, const char* colorterm, const char* codeset) {
+TerminalCaps detectCapabilities(const char* term, const char* colorterm, const char* codeset,
+                                Palette palette) {
     TerminalCaps caps;
     const bool named = plainTermName(term);
     if (named) readTerminfo(term, caps);
+    if (palette != Palette::pc) {
+        caps.sixteen = 0;
+        caps.setPalette.clear();
+        caps.resetPalette.clear();
+    }
+    if (named && (cp437Terminal(term) || linuxConsole(term))) {
+        caps.sixteen = ALL_SIXTEEN;
+        caps.askKeyboard = false;
+    }
+    if (palette == Palette::terminals) caps.sixteen = ALL_SIXTEEN;
     if (named && cp437Terminal(term))
         caps.glyphs = GlyphEncoding::cp437;
     else if (!utf8Codeset(codeset)) {
@@ -150,7 +198,7 @@ std::string localeCodeset(const char* name) {
     return std::string(dot + 1, end ? end : dot + std::strlen(dot));
 }
 
-TerminalCaps detectTerminal() {
+TerminalCaps detectTerminal(Palette palette) {
     // The locale that governs characters: the first of these that is set. One
     // that names none (as in a session a telnet daemon starts) says nothing
     // of the terminal: it is taken to be UTF-8, as before.
@@ -162,5 +210,5 @@ TerminalCaps detectTerminal() {
             break;
         }
     }
-    return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str());
+    return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str(), palette);
 }

@@ -1,5 +1,5 @@
 // What the terminal on stdout can do, from its terminfo entry and the locale:
-// whether erased cells take the current background, how many colours it has,
+// whether erased cells take the current background, how it shows the PC's colours,
 // how glyphs reach it, how it enters and leaves the alternate screen, and the
 // key sequences its entry declares. A TERM that terminfo does not know gets
 // the answers that suit xterm and its followers.
@@ -9,10 +9,18 @@
 
 #include "screen/terminal_caps.h"
 
+// Whose sixteen colours the reader sees: the PC's wherever the terminal
+// shows them or can be told to, else the nearest the terminal has; the PC's
+// where the terminal shows them without being told (a caller's terminal,
+// which the take's sequences never reach); or the terminal's own, as it has
+// them set (sent as SGR 30-37, 90-97, 40-47).
+enum class Palette { pc, untold, terminals };
+
 // The answers for this TERM, COLORTERM and locale codeset (each may be null).
 // A TERM that is empty, too long or holds anything but letters, digits and
 // . _ + - is not looked up.
-TerminalCaps detectCapabilities(const char* term, const char* colorterm, const char* codeset);
+TerminalCaps detectCapabilities(const char* term, const char* colorterm, const char* codeset,
+                                Palette palette = Palette::pc);
 
 // The character set a locale's name gives (language_TERRITORY.codeset@modifier);
 // "" where the name gives none, ANSI_X3.4-1968 for C and POSIX.
@@ -20,4 +28,4 @@ std::string localeCodeset(const char* name);
 
 // Detection from the environment: TERM, COLORTERM and the locale (where no
 // locale is named at all, UTF-8).
-TerminalCaps detectTerminal();
+TerminalCaps detectTerminal(Palette palette = Palette::pc);

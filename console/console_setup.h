@@ -6,4 +6,6 @@
 // model is painted onto it; otherwise stdout receives the screen stream itself.
 // stdin a terminal: raw mode and the key decoder; otherwise its bytes are
 // already key bytes in DOS form. Called once, before anything is written.
-void openConsole();
+// ownPalette: the terminal's own sixteen colours, as it has them set, rather
+// than the PC's.
+void openConsole(bool ownPalette = false);

@@ -154,7 +154,7 @@ std::string_view paintedTerminal(const telnet::Codec& codec) {
 TerminalCaps callerCaps(std::string_view name) {
     const std::string term(name);
     const bool sevenBit = term.rfind("vt", 0) == 0;
-    return detectCapabilities(term.c_str(), nullptr, sevenBit ? "ANSI_X3.4-1968" : "UTF-8");
+    return detectCapabilities(term.c_str(), nullptr, sevenBit ? "ANSI_X3.4-1968" : "UTF-8", Palette::untold);
 }
 
 }  // namespace

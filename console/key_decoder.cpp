@@ -145,6 +145,25 @@ int firstNumber(std::string_view params) {
     return n;
 }
 
+// The keypad's keys in the keyboard enhancement's private code points, from
+// KP_0 on, each as the key the PC has.
+constexpr int KEYPAD_FIRST = 57399;
+constexpr int KEYPAD_KEYS[] = {'0', '1', '2', '3', '4', '5',       '6',  '7',  '8',    '9',  '.',
+                               '/', '*', '-', '+', KEY_ENTER, '=', ',', LEFT, RIGHT, UP,   DOWN,
+                               PGUP, PGDN, HOME, END, INS, DEL};
+// Its modifier bits (the parameter less one); the lock keys' are not keys.
+constexpr int MOD_ALT = 2, MOD_CTRL = 4, MOD_OTHERS = 8 | 16 | 32, MOD_LOCKS = 64 | 128;
+
+// A number of at most five digits from params at i, i moved past it; -1 if none.
+int numberAt(std::string_view params, size_t& i) {
+    int n = -1;
+    for (; i < params.size() && isDigit(params[i]); ++i) {
+        n = (n < 0 ? 0 : n * 10) + (params[i] - '0');
+        if (n > 0x10FFFF) return -1;
+    }
+    return n;
+}
+
 // A table row's key: a key byte or an extended key, and never a zero byte.
 bool validKey(int key) {
     return (key > 0 && key < 0x100) || (key > 0x100 && key <= 0x1FF);
@@ -395,10 +414,53 @@ int KeyDecoder::canonicalKey() const {
     return key < 0x100 && !params.empty() ? NO_KEY : key;
 }
 
+// CSI code [: alternates] [; modifiers [: event]] u: a key of the keyboard
+// enhancement, or with '?' the terminal's answer to the query.
+void KeyDecoder::enhancedKey(std::string& out) {
+    const std::string_view params(seq_ + paramStart_, static_cast<size_t>(seqLength_ - 1 - paramStart_));
+    if (!params.empty() && params[0] == '?') {
+        keyboardOffer_ = true;
+        return;
+    }
+    size_t i = 0;
+    const int code = numberAt(params, i);
+    while (i < params.size() && params[i] != ';') ++i;  // alternate codes: not asked for
+    int mods = 1;
+    if (i < params.size()) {
+        ++i;
+        mods = numberAt(params, i);
+    }
+    if (code < 0 || mods < 1) return;
+    const int held = (mods - 1) & ~MOD_LOCKS;
+    if (held & MOD_OTHERS) return;  // Super, Hyper, Meta: no PC key
+    if (code == KEY_ESC) return emit(out, KEY_ESC);
+    if (code >= KEYPAD_FIRST && code < KEYPAD_FIRST + static_cast<int>(std::size(KEYPAD_KEYS)))
+        return emit(out, KEYPAD_KEYS[code - KEYPAD_FIRST]);
+    if (code == KEY_DEL || code == KEY_BACKSPACE) return emit(out, KEY_BACKSPACE);
+    if (code < 0x20) return emit(out, code);  // Enter, Tab
+    if (held & MOD_CTRL) {
+        // Ctrl with a letter or one of @ [ \ ] ^ _: its control byte, as a terminal sends it.
+        const int upper = code >= 'a' && code <= 'z' ? code - 0x20 : code;
+        if (upper >= '@' && upper <= '_' && !(held & MOD_ALT)) emit(out, upper & 0x1F);
+        return;
+    }
+    if (code >= 0x80) {
+        if (const int pc = unicodeToCp437(static_cast<char32_t>(code)); pc > 0 && !(held & MOD_ALT))
+            emit(out, pc);
+        return;
+    }
+    if (!(held & MOD_ALT) || code > 0x7E) return emit(out, code);
+    // Alt with a key: a row (Alt-1, Alt-2), else an Alt combination, which
+    // does nothing, as from a terminal's ESC and key in one read.
+    const char alt[2] = {static_cast<char>(KEY_ESC), static_cast<char>(code)};
+    emit(out, find({alt, 2}));
+}
+
 void KeyDecoder::finish(uint8_t final, std::string& out) {
     const bool linuxConsole = state_ == State::csiLinux;
     state_ = State::ground;
     seq_[seqLength_++] = static_cast<char>(final);
+    if (!linuxConsole && final == 'u' && seq_[1] == '[' && length_ + 1 == seqLength_) return enhancedKey(out);
     int key = find({seq_, static_cast<size_t>(seqLength_)});
     if (key == NO_KEY && !linuxConsole) key = canonicalKey();
     emit(out, key);

@@ -79,6 +79,16 @@ public:
     // an unfinished sequence or UTF-8 character is dropped.
     void timeout(std::string& out);
 
+    // The terminal answered a keyboard query (CSI ? flags u) since the last
+    // call: it has the progressive keyboard enhancement, whose keys (ESC as
+    // CSI 27 u, Alt and Ctrl keys as CSI code ; modifiers u) are read as the
+    // same keys, so that ESC needs no wait there.
+    bool takeKeyboardOffer() {
+        const bool offered = keyboardOffer_;
+        keyboardOffer_ = false;
+        return offered;
+    }
+
 private:
     enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, utf8, nul, discard };
 
@@ -99,6 +109,7 @@ private:
     int find(std::string_view bytes) const;
     int canonicalKey() const;
     void finish(uint8_t final, std::string& out);
+    void enhancedKey(std::string& out);
 
     struct Row {
         std::string bytes;
@@ -109,6 +120,7 @@ private:
     HighBytes high_ = HighBytes::utf8;
     KeyLine line_ = KeyLine::terminal;
     State state_ = State::ground;
+    bool keyboardOffer_ = false;
     bool escapeReadBefore_ = false;        // the ESC held came in an earlier read than the byte now
     bool afterCr_ = false;                 // the last key was a CR: an LF or NUL after it is part of it
     char seq_[MAX_KEY_SEQUENCE + 1] = {};  // the sequence so far, without an Alt ESC

@@ -22,12 +22,12 @@ const char* whatTheScreenLacks(const TerminalCaps& caps) {
 
 }  // namespace
 
-void openConsole() {
+void openConsole(bool ownPalette) {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
-    const TerminalCaps caps = outTty || inTty ? detectTerminal() : TerminalCaps{};
+    const TerminalCaps caps = outTty || inTty ? detectTerminal(ownPalette ? Palette::terminals : Palette::pc) : TerminalCaps{};
     ConsoleParts parts;
     parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
     parts.output = outTty ? makePaintedOutput(*parts.sink, caps, stdoutTerminalSize()) : makeStreamOutput(*parts.sink);

@@ -11,7 +11,7 @@ void PaintState::paint(std::string& bytes, const ScreenModel& model, const Paint
     for (int r = 0; r < SCREEN_ROWS; ++r)
         if (writes[static_cast<size_t>(r)] != paintedWrites_[static_cast<size_t>(r)])
             written |= RowMask{1} << r;
-    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options, written);
+    paintFrameInto(bytes, havePainted_ ? &painted_ : nullptr, next, options, written, &colors_);
     if (model.bellCount() != bellsSent_) {
         bellsSent_ = model.bellCount();
         bytes += '\a';

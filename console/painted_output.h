@@ -21,10 +21,14 @@ public:
     void paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options);
 
     // The terminal's contents are unknown: the next paint starts afresh.
-    void forget() { havePainted_ = false; }
+    void forget() {
+        havePainted_ = false;
+        colors_ = -1;
+    }
 
 private:
     bool havePainted_ = false;
+    int colors_ = -1;  // the colours the last paint left the terminal in
     Frame painted_;
     RowWrites paintedWrites_{};  // the model's row counts at that paint
     int bellsSent_ = 0;

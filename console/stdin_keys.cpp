@@ -19,6 +19,19 @@ struct DosKeyBytes {
     void timeout(std::string&) {}
 };
 
+// The decoder on the terminal: where it answers the keyboard query, its
+// unambiguous keys are asked for (ESC then needs no wait).
+struct TerminalKeys {
+    KeyDecoder decoder;
+    void feed(const char* bytes, size_t count, std::string& out) {
+        decoder.feed(bytes, count, out);
+        if (decoder.takeKeyboardOffer()) terminal::keyboardProtocolOffered();
+    }
+    bool pending() const { return decoder.pending(); }
+    KeyWait wait() const { return decoder.wait(); }
+    void timeout(std::string& out) { decoder.timeout(out); }
+};
+
 // On a terminal a key wait has no limit; a resize or a stop and continue
 // is reported, for the screen to be painted afresh.
 template <class Translate>
@@ -50,7 +63,7 @@ private:
 std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared) {
     std::vector<KeySequence> rows;
     for (const KeyRow& k : declared) rows.push_back({k.bytes, extendedKey(k.scan)});
-    return std::make_unique<StdinKeys<KeyDecoder>>(KeyDecoder(rows));
+    return std::make_unique<StdinKeys<TerminalKeys>>(TerminalKeys{KeyDecoder(rows)});
 }
 
 std::unique_ptr<KeySource> makeDosStdinKeys() {

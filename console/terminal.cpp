@@ -45,6 +45,8 @@ constexpr size_t SEQ_MAX = 512;
 char enterSeq[SEQ_MAX], exitSeq[SEQ_MAX];
 size_t enterLen = 0, exitLen = 0;
 bool alternateScreen = false;
+// The keyboard protocol pushed: given back (popped) first on every way out.
+volatile sig_atomic_t keyboardPushed = 0;
 
 // A give-back writes for at most this long to a terminal that reads nothing.
 constexpr int GIVE_BACK_MS = 1000;
@@ -94,12 +96,22 @@ void boundedWrite(const char* data, size_t count, int ms) {
     }
 }
 
+// The progressive keyboard enhancement: asked for while reading (CSI ? u);
+// where the terminal answers, its first level (ESC, Alt and Ctrl keys as
+// unambiguous CSI u sequences) is pushed, and popped as the terminal is given
+// back.
+constexpr char KEYBOARD_QUERY[] = "\x1b[?u";
+constexpr char KEYBOARD_PUSH[] = "\x1b[>1u";
+constexpr char KEYBOARD_POP[] = "\x1b[<u";
+
 // The one routine that gives the terminal back, in the reverse order of
 // taking it. Async-signal-safe.
 void restoreTerminal() {
     if (!taken) return;
     taken = 0;
     const int saved = errno;
+    if (keyboardPushed) boundedWrite(KEYBOARD_POP, sizeof KEYBOARD_POP - 1, GIVE_BACK_MS);
+    keyboardPushed = 0;
     if (paintedOutput) boundedWrite(exitSeq, exitLen, GIVE_BACK_MS);
     if (rawInput) {
         // From a background process tcsetattr would stop it; a give-back goes through.
@@ -262,7 +274,7 @@ constexpr const char* SET_MODES = "\x1b[?1036h\x1b[?7l";
 constexpr const char* USUAL_MODES = "\x1b[?1036l\x1b[?7h\x1b[?25h";
 constexpr const char* RESTORE_MODES = "\x1b[?7;25;1036r";
 
-void buildSequences(const TerminalCaps& caps) {
+void buildSequences(const TerminalCaps& caps, bool keysRead) {
     enterLen = exitLen = 0;
     alternateScreen = !caps.enterScreen.empty() && caps.enterScreen.size() < SEQ_MAX / 4 &&
                       caps.exitScreen.size() < SEQ_MAX / 4;
@@ -271,8 +283,15 @@ void buildSequences(const TerminalCaps& caps) {
     append(enterSeq, enterLen, SET_MODES);
     if (caps.glyphs == GlyphEncoding::dec && caps.enableAcs.size() < SEQ_MAX / 4)
         append(enterSeq, enterLen, caps.enableAcs.c_str());
+    // The PC's palette as the terminal's own sixteen colours, and back.
+    const bool palette = !caps.setPalette.empty() &&
+                         enterLen + caps.setPalette.size() + sizeof KEYBOARD_QUERY < SEQ_MAX &&
+                         caps.resetPalette.size() < SEQ_MAX / 4;
+    if (palette) append(enterSeq, enterLen, caps.setPalette.c_str());
+    if (keysRead && caps.askKeyboard) append(enterSeq, enterLen, KEYBOARD_QUERY);
 
     append(exitSeq, exitLen, "\x1b[0m");
+    if (palette) append(exitSeq, exitLen, caps.resetPalette.c_str());
     if (caps.glyphs == GlyphEncoding::dec && caps.exitAcs.size() < SEQ_MAX / 4)
         append(exitSeq, exitLen, caps.exitAcs.c_str());
     // Without an alternate screen the last screen stays, and the shell's
@@ -320,7 +339,7 @@ void take(bool raw, bool painted, const TerminalCaps& caps, const char* note) {
     rawInput = raw;
     paintedOutput = painted;
     if (rawInput && tcgetattr(STDIN_FILENO, &savedModes) != 0) rawInput = false;
-    if (paintedOutput) buildSequences(caps);
+    if (paintedOutput) buildSequences(caps, rawInput);
     // The note stays on the screen the reader found, or where the last screen
     // stays, follows it.
     if (paintedOutput && note && alternateScreen) writeAll(STDOUT_FILENO, note, std::strlen(note), -1);
@@ -344,6 +363,12 @@ void retake() {
 
 void giveBack() {
     restoreTerminal();
+}
+
+void keyboardProtocolOffered() {
+    if (!taken || !paintedOutput || !rawInput || keyboardPushed) return;
+    keyboardPushed = 1;
+    writeAll(STDOUT_FILENO, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1, -1);
 }
 
 void setTemporaryFile(const char* path, int dirFd) {

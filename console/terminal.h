@@ -36,6 +36,10 @@ void retake();
 // more than once, and from a signal handler.
 void giveBack();
 
+// The terminal answered the keyboard query the take sent: its unambiguous
+// keys (ESC as CSI 27 u) are asked for, and given back with the terminal.
+void keyboardProtocolOffered();
+
 // The size of the terminal on stdout; false if it has none.
 bool windowSize(int& rows, int& cols);
 

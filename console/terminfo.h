@@ -11,6 +11,7 @@
 
 // Capabilities by their place in the standard tables of the compiled format.
 enum class TerminfoFlag : int {
+    ccc = 27,  // can_change: the palette's entries can be set
     bce = 28,  // back_color_erase
 };
 enum class TerminfoNumber : int {
@@ -46,6 +47,8 @@ enum class TerminfoString : int {
     kend = 164,
     kf11 = 216,
     kf12 = 217,
+    oc = 298,     // orig_colors: the palette back as the terminal had it
+    initc = 299,  // initialize_color
 };
 
 class TerminfoEntry {

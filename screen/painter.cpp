@@ -10,8 +10,11 @@
 PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
     PaintOptions options;
     options.style = caps.colors;
+    options.sixteen = caps.sixteen;
     options.backColorErase = caps.backColorErase;
     options.repeat = caps.repeat;
+    // A PC's ANSI terminal may take the cursor on to the next row there.
+    options.rowKeptAtLastColumn = caps.glyphs != GlyphEncoding::cp437;
     buildGlyphTable(caps, glyphs);
     options.glyphs = &glyphs;
     if (caps.glyphs == GlyphEncoding::dec) {
@@ -59,12 +62,18 @@ bool erasable(const Cell& cell) {
     return cell.ch == ' ' && !(cell.attr & 0x80);
 }
 
+// Such a blank's foreground is never seen: it looks the same in any colours
+// with its background and no blink.
+inline bool looksSame(const Cell& cell, int attr) {
+    return cell.attr == attr || (erasable(cell) && attr >= 0 && (cell.attr & 0xF0) == (attr & 0xF0));
+}
+
 // The terminal as the painter leaves it, byte by byte: its cursor and colours.
 struct Pen {
     Out& out;
     const GlyphTable& glyphs;
     const PaintOptions& options;
-    int row = -1, col = -1;    // -1: not known, e.g. after the last column, where terminals differ
+    int row = -1, col = -1;    // -1: not known (the column after the last column, where terminals differ)
     int attr = -1;             // -1: not known
     bool lineDrawing = false;  // the DEC line-drawing set is on
 };
@@ -90,7 +99,7 @@ void putRepeated(Pen& p, uint8_t ch, int count) {
 
 void setColors(Pen& p, uint8_t attr) {
     if (attr == p.attr) return;
-    appendSgr(p.out, p.attr, attr, p.options.style);
+    appendSgr(p.out, p.attr, attr, p.options.style, p.options.sixteen);
     p.attr = attr;
 }
 
@@ -130,41 +139,68 @@ int repaintCost(const Pen& p, const Cell* row, int from, int to) {
     if (to - from > MAX_REPAINT_GAP) return -1;
     int bytes = 0;
     for (int k = from; k < to; ++k) {
-        if (row[k].attr != p.attr || p.glyphs.lineDrawing[row[k].ch] != p.lineDrawing) return -1;
+        if (!looksSame(row[k], p.attr) || p.glyphs.lineDrawing[row[k].ch] != p.lineDrawing) return -1;
         bytes += p.glyphs.length[row[k].ch];
     }
     return bytes;
 }
 
-// The cursor to (r, c) by the fewest bytes: along its row or from the start
-// of a row below (CNL), moving right (CUF) or painting a few cells again,
-// else absolutely. row holds next's cells of row r.
+// Bytes of moving down n rows to the start of a row: CR and LFs (never from
+// the last row, so never a scroll), or CNL.
+int downCost(int n) {
+    return n <= 2 ? 1 + n : countedCost(n);
+}
+
+void putDown(Pen& p, int n) {
+    if (n > 2) return putCounted(p, n, 'E');  // CNL: the start of a row below
+    p.out.put('\r');
+    for (int k = 0; k < n; ++k) p.out.put('\n');
+}
+
+// Bytes of going right along row from column `from` to c: painting the cells
+// in between again where that is short (again), else CUF.
+int rightCost(const Pen& p, const Cell* row, int from, int c, bool& again) {
+    again = false;
+    if (c == from) return 0;
+    const int repaint = repaintCost(p, row, from, c);
+    const int forward = countedCost(c - from);
+    again = repaint >= 0 && repaint <= forward;
+    return again ? repaint : forward;
+}
+
+// The cursor to (r, c) by the fewest bytes: along its row, from its row's
+// start (CR) or from the start of a row below (CR LF, CNL), then right (CUF,
+// or a few cells painted again); else absolutely. row holds next's cells of
+// row r.
 void moveTo(Pen& p, const Cell* row, int r, int c) {
     if (p.row == r && p.col == c) return;
-    const int absolute = absoluteMoveCost(r, c);
-    const bool along = p.row == r && p.col >= 0 && c > p.col;
-    const bool below = !along && p.row >= 0 && r > p.row;
-    if (along || below) {
-        const int from = along ? p.col : 0;
-        const int down = below ? countedCost(r - p.row) : 0;
-        const int repaint = c == from ? 0 : repaintCost(p, row, from, c);
-        const int forward = c == from ? 0 : countedCost(c - from);
-        const bool again = repaint >= 0 && repaint <= forward;
-        const int right = again ? repaint : forward;
-        if (along ? right <= absolute : down + right < absolute) {
-            if (below) putCounted(p, r - p.row, 'E');  // CNL: the start of a row below
-            if (again) {
-                for (int k = from; k < c; ++k)
-                    p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
-            } else {
-                putCounted(p, c - from, 'C');  // CUF
-            }
-            p.row = r;
-            p.col = c;
-            return;
+    enum class Way { absolute, along, back, below } way = Way::absolute;
+    int best = absoluteMoveCost(r, c), from = 0;
+    bool again = false;
+    auto consider = [&](Way w, int lead, int start) {
+        bool repaint = false;
+        const int cost = lead + rightCost(p, row, start, c, repaint);
+        if (cost < best || (cost == best && w == Way::along)) {
+            best = cost;
+            way = w;
+            from = start;
+            again = repaint;
+        }
+    };
+    if (p.row == r && p.col >= 0 && c > p.col) consider(Way::along, 0, p.col);
+    if (p.row == r && (p.col < 0 || c < p.col)) consider(Way::back, 1, 0);
+    if (p.row >= 0 && r > p.row) consider(Way::below, downCost(r - p.row), 0);
+    if (way == Way::absolute) {
+        moveAbsolute(p, r, c);
+    } else {
+        if (way == Way::back) p.out.put('\r');
+        if (way == Way::below) putDown(p, r - p.row);
+        if (again) {
+            for (int k = from; k < c; ++k) p.out.putGlyph(p.glyphs.bytes[row[k].ch], p.glyphs.length[row[k].ch]);
+        } else if (c > from) {
+            putCounted(p, c - from, 'C');  // CUF
         }
     }
-    moveAbsolute(p, r, c);
     p.row = r;
     p.col = c;
 }
@@ -212,6 +248,17 @@ void skipGap(Pen& p, const Cell* cells, int from, int to) {
 // the shown row has the same two, so they count as unchanged.
 static_assert(std::endian::native == std::endian::little, "a cell's word is its byte, then its attribute");
 constexpr int ROW_WORDS = SCREEN_COLS + 2;
+constexpr uint16_t BLANK_WORD_MASK = 0x80FF, BLANK_WORD = ' ', ALL_BUT_FOREGROUND = 0xF0FF;
+
+inline bool blankWord(uint16_t word) {
+    return (word & BLANK_WORD_MASK) == BLANK_WORD;
+}
+
+// A cell shown as it is to be: the same word, or erasable blanks that differ
+// only in the foreground no one sees.
+inline bool unchanged(uint16_t next, uint16_t shown) {
+    return next == shown || (((next ^ shown) & ALL_BUT_FOREGROUND) == 0 && blankWord(next));
+}
 
 void rowWords(const Cell* cells, uint16_t (&words)[ROW_WORDS]) {
     std::memcpy(words, cells, SCREEN_COLS * sizeof(Cell));
@@ -292,7 +339,9 @@ inline bool runStarts(const uint16_t* next, int c, const bool* repeatable, bool 
 template <bool Known, bool Dec>
 int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int runsCheckedTo) {
     // Locals only in the loop: every byte stored may alias anything else.
-    const unsigned attr = next[c] >> 8;
+    // The colours are the pen's, set for the first cell: a blank in another
+    // foreground looks the same in them.
+    const unsigned attr = static_cast<unsigned>(p.attr);
     const char(*const bytes)[4] = p.glyphs.bytes;
     const uint8_t* const length = p.glyphs.length;
     const bool* const repeatable = p.options.repeat ? p.glyphs.repeatable : nullptr;
@@ -308,14 +357,20 @@ int paintSegment(Pen& p, const uint16_t* next, const uint16_t* shown, int c, int
         std::memcpy(w, bytes[ch], 4);
         w += length[ch];
         const uint16_t word = next[++k];
-        if (static_cast<unsigned>(word >> 8) != attr) break;  // also at the row's end
+        if (static_cast<unsigned>(word >> 8) != attr && !(blankWord(word) && ((word >> 8) & 0xF0) == (attr & 0xF0)))
+            break;  // also at the row's end
         if (Dec && lineDrawing[word & 0xFF] != set) break;
         if (Known && word == shown[k] && (next[k + 1] == shown[k + 1] || length[word & 0xFF] != 1)) break;
         if (runStarts(next, k, repeatable, erase, runsCheckedTo)) break;
     }
     p.out.commit(w);
     p.col = k;
-    if (k == SCREEN_COLS) p.row = p.col = -1;
+    if (k == SCREEN_COLS) {
+        // Where the cursor is after the last column differs between terminals;
+        // its row does not where the terminal keeps the cursor there.
+        p.col = -1;
+        if (!p.options.rowKeptAtLastColumn) p.row = -1;
+    }
     return k;
 }
 
@@ -340,9 +395,9 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
     const bool dec = !p.options.enterAcs.empty();
     int runsCheckedTo = 0;  // runs that start before this column were not worth erasing or repeating
     while (c <= last) {
-        if (Known && next[c] == was[c]) {
-            int gap = c + 1;  // never past last, which changed
-            while (next[gap] == was[gap]) ++gap;
+        if (Known && unchanged(next[c], was[c])) {
+            int gap = c + 1;
+            while (gap <= last && unchanged(next[gap], was[gap])) ++gap;
             if (p.row == r && p.col == c) skipGap(p, cells, c, gap);
             c = gap;
             continue;
@@ -355,7 +410,7 @@ void paintRowCells(Pen& p, int r, const Cell* cells, const Cell* shown) {
             }
         }
         if (p.row != r || p.col != c) moveTo(p, cells, r, c);
-        if (cells[c].attr != p.attr) setColors(p, cells[c].attr);
+        if (!looksSame(cells[c], p.attr)) setColors(p, cells[c].attr);
         c = dec ? paintSegment<Known, true>(p, next, was, c, runsCheckedTo)
                 : paintSegment<Known, false>(p, next, was, c, runsCheckedTo);
     }
@@ -503,12 +558,19 @@ void paintChanges(Pen& p, const Frame* previous, const Frame& next, const PaintO
 }  // namespace
 
 void paintFrameInto(std::string& target, const Frame* previous, const Frame& next,
-                    const PaintOptions& options, RowMask rowsChanged) {
+                    const PaintOptions& options, RowMask rowsChanged, int* colors) {
     target.clear();
     Out out(target);
     Pen p{out, options.glyphs ? *options.glyphs : utf8Glyphs(), options};
+    if (previous && colors) p.attr = *colors;
+    if (previous) {
+        // The last paint left the cursor at previous's cursor.
+        p.row = previous->cursorRow;
+        p.col = previous->cursorCol;
+    }
     paintChanges(p, previous, next, options, rowsChanged);
     setLineDrawing(p, false);  // what follows the paint is in the normal set
+    if (colors) *colors = p.attr;
 }
 
 std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style, bool wholeTerminal) {

@@ -12,12 +12,16 @@
 // What the painter may use of the terminal it paints.
 struct PaintOptions {
     ColorStyle style = ColorStyle::basic16;
+    SixteenColors sixteen = 0;  // the colours sent as the terminal's own sixteen whatever the style
     // The terminal is exactly 80x25, so erasing all of it, or a row to its
     // end, in the canvas's colours leaves nothing outside the canvas coloured.
     bool wholeTerminal = false;
     // The terminal repeats the glyph before (REP, CSI n b). Off unless the
     // terminal is known to have it.
     bool repeat = false;
+    // The cursor stays on its row once the last column is written (the
+    // terminal waits to wrap, or does not wrap): CR and CR LF move from there.
+    bool rowKeptAtLastColumn = false;
     // Erased cells take the current background (bce); without it blank cells
     // are written as spaces.
     bool backColorErase = true;
@@ -42,9 +46,11 @@ PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs);
 // alone after the first paint; the cursor ends at next's cursor, shown.
 // Equal frames give "".
 // rowsChanged: the rows that may differ from previous; the others are taken
-// as equal without being looked at.
+// as equal without being looked at. colors (where given): the colours the
+// terminal was left in after previous (an attribute; -1: not known), then
+// those this paint leaves it in.
 void paintFrameInto(std::string& out, const Frame* previous, const Frame& next, const PaintOptions& options,
-                    RowMask rowsChanged = ALL_ROWS);
+                    RowMask rowsChanged = ALL_ROWS, int* colors = nullptr);
 
 // The same as a new string, with the basic options.
 std::string paintFrame(const Frame* previous, const Frame& next, ColorStyle style,

@@ -36,6 +36,15 @@ inline constexpr uint32_t PC_PALETTE[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The colour an entry of the 256-colour palette's fixed part gives: the
+// 6x6x6 cube from 16, the greys from 232.
+constexpr uint32_t rgbOf256(int n) {
+    constexpr uint32_t LEVELS[6] = {0, 95, 135, 175, 215, 255};
+    if (n >= 232) return 0x010101u * static_cast<uint32_t>(8 + 10 * (n - 232));
+    const int i = n - 16;
+    return LEVELS[i / 36] << 16 | LEVELS[i / 6 % 6] << 8 | LEVELS[i % 6];
+}
+
 // The entries of the 256-colour palette's fixed part (the 6x6x6 cube from 16,
 // the greys from 232) nearest each colour: brown is 130, not the olive of
 // entry 3. The sixteen entries each terminal sets itself are not used.

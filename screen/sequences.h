@@ -7,11 +7,18 @@
 #include <cstring>
 #include <string>
 
+// The most a terminal can show of the PC's colours.
 enum class ColorStyle {
     basic16,     // SGR 30-37, 90-97, 40-47: the terminal's own sixteen colours
     indexed256,  // SGR 38;5 and 48;5 with the palette entries nearest the PC's
     direct24,    // SGR 38;2 and 48;2 with the PC's palette
 };
+
+// PC colours (bit n: colour n) that go out as the terminal's own sixteen
+// (SGR 30-37, 90-97, 40-47) whatever the style: those it shows as the PC
+// does, or was told to.
+using SixteenColors = uint16_t;
+inline constexpr SixteenColors ALL_SIXTEEN = 0xFFFF;
 
 // Bytes gathered in a fixed buffer and handed to the string in
 // large pieces: a page turn is a few thousand small writes.
@@ -74,8 +81,21 @@ inline void appendMove(Out& out, int row, int col) {
     out.put('H');
 }
 
-// The SGR taking a terminal from the colours of `from` (-1: unknown) to `to`.
-void appendSgr(Out& out, int from, uint8_t to, ColorStyle style);
+// The SGR taking a terminal from the colours of `from` (-1: unknown) to `to`:
+// only what changes, each colour by the shortest code that shows it as
+// exactly as the style can (sixteen: those sent as the terminal's own).
+void appendSgr(Out& out, int from, uint8_t to, ColorStyle style, SixteenColors sixteen = 0);
+
+// How the terminal is told to show the PC's palette as its own sixteen
+// colours (terminfo's initc, in the forms known here), and the sequence
+// that does it: every entry set, in the ANSI order.
+enum class PaletteForm {
+    none,
+    osc4,          // OSC 4 ; n ; rgb:RR/GG/BB ST (xterm, VTE and their kin)
+    osc4Wide,      // the same with four hex digits a channel (rxvt)
+    linuxConsole,  // OSC P n RRGGBB (the Linux console)
+};
+std::string pcPaletteSequence(PaletteForm form);
 
 // An SGR of the screen stream's own subset (bold for bright, 30-37 and 40-47)
 // that gives exactly this attribute, whatever the colours were.

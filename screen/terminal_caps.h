@@ -1,5 +1,5 @@
 // What a terminal can do, as the painter and the glyph encodings take it:
-// whether erased cells take the current background, how many colours it has,
+// whether erased cells take the current background, how it shows the PC's colours,
 // how glyphs reach it, how it enters and leaves the alternate screen, and the
 // key sequences its entry declares. Filled in by the console's detection.
 #pragma once
@@ -27,6 +27,12 @@ struct TerminalCaps {
     bool known = false;  // the terminfo entry was found
     bool backColorErase = true;
     ColorStyle colors = ColorStyle::basic16;
+    // The PC colours sent as the terminal's own sixteen: all of them where it
+    // shows the PC's palette (the Linux console, a PC's ANSI terminal), is
+    // told to (setPalette, given back by resetPalette), or the reader wants
+    // the terminal's own palette; none elsewhere.
+    SixteenColors sixteen = 0;
+    std::string setPalette, resetPalette;
     GlyphEncoding glyphs = GlyphEncoding::utf8;
     // Not UTF-8 but ISO-8859-1: the letters and signs of its upper half are
     // shown as they are, besides the 7-bit glyphs.
@@ -38,4 +44,7 @@ struct TerminalCaps {
     std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
     std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
     bool repeat = false;       // REP (the glyph, then CSI n b) repeats the glyph before
+    // The terminal may be asked whether it has the progressive keyboard
+    // enhancement (CSI ? u): not a PC's ANSI terminal or the Linux console.
+    bool askKeyboard = true;
 };

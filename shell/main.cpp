@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     else if (settings.door && !openDoor(settings, reader, error))
         return refuse(error);
     else if (!settings.door)
-        openConsole();
+        openConsole(settings.terminalPalette);
     if (reader) startReader(options);
     if (settings.door) closeDoor();
     closeConsole();

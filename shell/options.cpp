@@ -74,6 +74,11 @@ bool setWeb(Settings& s, const char*, std::string&) {
     return true;
 }
 
+bool setTerminalPalette(Settings& s, const char*, std::string&) {
+    s.terminalPalette = true;
+    return true;
+}
+
 bool setDropFile(Settings& s, const char* value, std::string& why) {
     if (*value == '\0') {
         why = "an empty path";
@@ -119,6 +124,7 @@ constexpr Option OPTIONS[] = {
     {"--telnet", nullptr, setTelnet},     // the connection is a raw telnet socket
     {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
     {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout
+    {"--terminal-palette", nullptr, setTerminalPalette},  // the terminal's own colours, not the PC's
 };
 
 const Option* findOption(const char* arg) {

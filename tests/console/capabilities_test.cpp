@@ -103,6 +103,54 @@ TEST(Capabilities, UnknownMissingOrStrangeTermFallsBackToXtermWays) {
     }
 }
 
+// The PC's palette set where the entry can set it and give it back (ccc,
+// initc in a form known here, oc), and every colour then sent as one of the
+// sixteen; so too where the terminal's own are the PC's, or the reader asks
+// for the terminal's own palette.
+TEST(Capabilities, ThePaletteSetWhereTheEntryCanGiveItBack) {
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for xterm here";
+    const struct {
+        const char* term;
+        PaletteForm form;
+        const char* reset;
+        bool sixteen;
+    } cases[] = {
+        {"xterm-256color", PaletteForm::osc4, "\x1b]104\a", true},
+        {"vte-256color", PaletteForm::osc4, "\x1b]104\a", true},
+        {"linux", PaletteForm::linuxConsole, "\x1b]R", true},
+        {"rxvt-unicode-256color", PaletteForm::none, "", false},  // no oc: it could not be given back
+        {"tmux-256color", PaletteForm::none, "", false},
+        {"xterm", PaletteForm::none, "", false},
+        {"xterm-direct", PaletteForm::none, "", false},
+        {"ansi", PaletteForm::none, "", true},  // a PC's own terminal
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        const TerminalCaps caps = detectCapabilities(c.term, nullptr, "UTF-8");
+        EXPECT_EQ(caps.setPalette, pcPaletteSequence(c.form));
+        EXPECT_EQ(caps.resetPalette, c.reset);
+        EXPECT_EQ(caps.sixteen, c.sixteen ? ALL_SIXTEEN : 0);
+        const TerminalCaps own = detectCapabilities(c.term, nullptr, "UTF-8", Palette::terminals);
+        EXPECT_EQ(own.setPalette, "");
+        EXPECT_EQ(own.resetPalette, "");
+        EXPECT_EQ(own.sixteen, ALL_SIXTEEN);
+        // A caller's terminal is never told: the sixteen only where they are the PC's already.
+        const TerminalCaps untold = detectCapabilities(c.term, nullptr, "UTF-8", Palette::untold);
+        EXPECT_EQ(untold.setPalette, "");
+        const bool pcsOwn = std::string(c.term) == "linux" || std::string(c.term) == "ansi";
+        EXPECT_EQ(untold.sixteen, pcsOwn ? ALL_SIXTEEN : 0);
+    }
+    // Each entry as its form writes it: the ANSI order, the PC's colours.
+    const std::string osc4 = pcPaletteSequence(PaletteForm::osc4);
+    EXPECT_EQ(osc4.substr(0, 40), "\x1b]4;0;rgb:00/00/00\x1b\\\x1b]4;1;rgb:aa/00/00\x1b\\");
+    EXPECT_NE(osc4.find("\x1b]4;3;rgb:aa/55/00\x1b\\"), std::string::npos);  // brown
+    EXPECT_NE(osc4.find("\x1b]4;12;rgb:55/55/ff\x1b\\"), std::string::npos);
+    EXPECT_NE(pcPaletteSequence(PaletteForm::osc4Wide).find("\x1b]4;3;rgb:aaaa/5555/0000\x1b\\"), std::string::npos);
+    const std::string linux = pcPaletteSequence(PaletteForm::linuxConsole);
+    EXPECT_EQ(linux.substr(0, 20), "\x1b]P0000000\x1b]P1aa0000");
+    EXPECT_NE(linux.find("\x1b]Pfffffff"), std::string::npos);
+}
+
 TEST(Capabilities, ColorsFromColorterm) {
     const struct {
         const char* colorterm;
@@ -136,17 +184,6 @@ TEST(Capabilities, DeclaredKeysBecomeRows) {
             EXPECT_GE(row.bytes.size(), 2u) << term;
             EXPECT_EQ(row.bytes[0], '\x1b') << term;
         }
-}
-
-// The fixed part of the 256-colour palette as xterm sets it.
-unsigned rgbOf256(int index) {
-    if (index >= 232) {
-        const unsigned v = 8 + 10 * static_cast<unsigned>(index - 232);
-        return (v << 16) | (v << 8) | v;
-    }
-    const unsigned levels[6] = {0, 95, 135, 175, 215, 255};
-    const int i = index - 16;
-    return (levels[i / 36] << 16) | (levels[(i / 6) % 6] << 8) | levels[i % 6];
 }
 
 int distance(unsigned a, unsigned b) {

@@ -68,6 +68,16 @@ const KeyCase CASES[] = {
     {"ESC then a control", "\x1b\x0d", "\x1b\x0d"},
     {"keypad application mode", "\x1bOM\x1bOp\x1bOy\x1bOk", "\r09+"},
     {"sequence broken by a control", "\x1b[1\x03", "\x03"},
+    // The progressive keyboard enhancement, first level: ESC, Alt and Ctrl
+    // keys as CSI code ; modifiers u, the keypad's keys in code points of its own.
+    {"keyboard enhancement ESC", "\x1b[27u\x1b[27;1u\x1b[27;2u", "\x1b\x1b\x1b"},
+    {"keyboard enhancement Alt-1 Alt-2, Alt with a letter", "\x1b[49;3u\x1b[50;3u\x1b[113;3u", F1 + F2},
+    {"keyboard enhancement Ctrl, locks ignored", "\x1b[99;5u\x1b[122;69u\x1b[97;133u", "\x03\x1a\x01"},
+    {"keyboard enhancement Enter Tab Backspace, a letter, an accented one", "\x1b[13u\x1b[9u\x1b[127u\x1b[113u\x1b[233u",
+     "\r\t\x08q\x82"},
+    {"keyboard enhancement keypad", "\x1b[57399u\x1b[57414u\x1b[57419u\x1b[57421u\x1b[57426u", "0\r" + UP + PGUP + DEL},
+    {"keyboard enhancement: no PC key swallowed", "\x1b[97;9ux\x1b[57441uy\x1b[1114112uz\x1b[99;7u", "xyz"},
+    {"keyboard enhancement: the terminal's answer is no key", "\x1b[?0u\x1b[?1u", ""},
 };
 
 class Terminals : public ::testing::TestWithParam<KeyCase> {};
@@ -130,6 +140,22 @@ TEST(KeyDecoderWait, ALoneEscIsTheEscKeyOnlyAfterTheWait) {
     KeyDecoder idle;
     idle.timeout(out);
     EXPECT_EQ(out, "x");  // nothing pending: nothing added
+}
+
+// The answer to the keyboard query is told once, and ESC then comes whole:
+// no wait.
+TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
+    KeyDecoder d;
+    std::string out;
+    EXPECT_FALSE(d.takeKeyboardOffer());
+    d.feed("\x1b[?0u", 5, out);
+    EXPECT_TRUE(d.takeKeyboardOffer());
+    EXPECT_FALSE(d.takeKeyboardOffer());
+    d.feed("\x1b[27u", 5, out);
+    EXPECT_FALSE(d.pending());
+    EXPECT_EQ(out, "\x1b");
+    d.feed("\x1b[5u", 4, out);  // a key's code, not an answer
+    EXPECT_FALSE(d.takeKeyboardOffer());
 }
 
 // Bytes as they come in reads: on a terminal an ESC and a printable key in

@@ -4,6 +4,7 @@
 // terminal takes as a control.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -76,27 +77,51 @@ char32_t decOrAscii(uint8_t b) {
     }
 }
 
+// Every colour as exactly as the terminal can show it, in the fewest bytes:
+// where the entry can set the palette (ccc, initc, oc) the PC's is set and
+// every colour goes out as one of the sixteen, and given back on the way out;
+// elsewhere the 256-colour palette's nearest or the PC's own in 24-bit (black
+// and white as the 256-colour entries that are exactly they).
 TEST(TerminalKinds, ColoursByTheEntry) {
     const struct {
         Kind kind;
+        const char* colorterm;
         ColorStyle colors;
+        bool paletteSet;
     } cases[] = {
-        {{"xterm", "C.UTF-8"}, ColorStyle::basic16},
-        {{"xterm-256color", "C.UTF-8"}, ColorStyle::indexed256},
-        {{"xterm-direct", "C.UTF-8"}, ColorStyle::direct24},
-        {{"qw-no-such-terminal", "C.UTF-8"}, ColorStyle::basic16},
+        {{"xterm", "C.UTF-8"}, "", ColorStyle::basic16, false},
+        {{"xterm-256color", "C.UTF-8"}, "", ColorStyle::indexed256, true},
+        {{"xterm-256color", "C.UTF-8"}, "truecolor", ColorStyle::direct24, true},
+        {{"xterm-direct", "C.UTF-8"}, "", ColorStyle::direct24, false},
+        {{"tmux-256color", "C.UTF-8"}, "", ColorStyle::indexed256, false},
+        {{"qw-no-such-terminal", "C.UTF-8"}, "", ColorStyle::basic16, false},
         // No locale named at all (as under a telnet daemon): UTF-8, as before.
-        {{"xterm", ""}, ColorStyle::basic16},
+        {{"xterm", ""}, "", ColorStyle::basic16, false},
     };
     const Frame want = demoFrame();
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind.term) + " " + c.colorterm);
         PtyHarness h;
+        h.setEnv("COLORTERM", c.colorterm);
         startAs(h, c.kind);
-        EXPECT_EQ(frameMismatches(h.screen(), want, c.colors), "") << c.kind.term;
+        EXPECT_EQ(frameMismatches(h.screen(), want, c.colors), "");
+        const std::string painted = h.output();
+        EXPECT_EQ(h.screen().paletteEntry(0) >= 0, c.paletteSet);
+        if (c.paletteSet) {
+            EXPECT_EQ(painted.find("38;5;"), std::string::npos) << "every colour one of the sixteen";
+            EXPECT_EQ(h.cellAt(2, 8).fg.index, 3) << "the b of brown, in the entry set to the PC's brown";
+            EXPECT_EQ(h.screen().paletteEntry(3), 0xAA5500);
+        }
+        if (c.colors == ColorStyle::direct24 && !c.paletteSet) {
+            EXPECT_EQ(painted.find("38;2;0;0;0"), std::string::npos) << "black as 38;5;16";
+        }
+        h.sendKeys("q");
+        ASSERT_TRUE(h.waitForExit());
+        EXPECT_EQ(h.screen().paletteEntry(3), -1) << "the palette given back";
     }
-    // Brown is brown on a 256-colour terminal: (175,95,0), not entry 3's olive.
+    // Brown is brown on a 256-colour terminal that cannot be told: (175,95,0), not entry 3's olive.
     PtyHarness h;
-    startAs(h, {"xterm-256color", "C.UTF-8"});
+    startAs(h, {"tmux-256color", "C.UTF-8"});
     EXPECT_EQ(h.cellAt(2, 8).fg.index, 130) << "the b of brown";
 }
 
@@ -164,6 +189,48 @@ TEST(TerminalKinds, PcTerminalGetsThePcBytes) {
     EXPECT_EQ(h.screen().cursorRow(), 24);
     EXPECT_EQ(h.screen().cursorCol(), 0);
     EXPECT_EQ(h.rowText(25), "");
+}
+
+// A terminal that answers the keyboard query gets its unambiguous keys asked
+// for, so that ESC comes as CSI 27 u and needs no wait; they are given back on
+// the way out, a signal's too. One that does not answer is never asked.
+TEST(TerminalKinds, KeyboardEnhancementWhereTheTerminalAnswers) {
+    const std::string query = "\x1b[?u", push = "\x1b[>1u", pop = "\x1b[<u";
+    for (const bool quitBySignal : {false, true}) {
+        SCOPED_TRACE(quitBySignal ? "ended by SIGTERM" : "quit");
+        PtyHarness h;
+        startAs(h, {"xterm-256color", "C.UTF-8"});
+        EXPECT_NE(h.output().find(query), std::string::npos);
+        EXPECT_EQ(h.output().find(push), std::string::npos);
+        h.sendKeys("\x1b[?0u");  // the answer: the enhancement is there, none of it on
+        ASSERT_TRUE(h.waitForKeyRead());
+        EXPECT_NE(h.output().find(push), std::string::npos);
+        h.sendKeys("k");
+        ASSERT_TRUE(h.waitForKeyRead());
+        h.sendKeys("\x1b[27u");
+        ASSERT_TRUE(h.waitForKeyRead());
+        EXPECT_EQ(h.rowText(24), "key: 1B");
+        const size_t before = h.output().size();
+        if (quitBySignal)
+            h.sendSignal(SIGTERM);
+        else
+            h.sendKeys("q");
+        ASSERT_TRUE(h.waitForExit());
+        const std::string exit = h.output().substr(before);
+        EXPECT_NE(exit.find(pop), std::string::npos);
+        EXPECT_LT(exit.find(pop), exit.find("\x1b[?1049l")) << "popped before the screen is given back";
+    }
+    // No answer: nothing pushed, nothing popped.
+    PtyHarness h;
+    startAs(h, {"xterm-256color", "C.UTF-8"});
+    h.sendKeys("q");
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.output().find(push), std::string::npos);
+    EXPECT_EQ(h.output().find(pop), std::string::npos);
+    // Not asked of a PC's ANSI terminal.
+    PtyHarness pc;
+    startAs(pc, {"ansi", "C.UTF-8"});
+    EXPECT_EQ(pc.output().find(query), std::string::npos);
 }
 
 // Keys that only a terminal's own entry declares: cons25's F1, F2, PgUp, PgDn.

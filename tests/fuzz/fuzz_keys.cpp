@@ -10,10 +10,11 @@
 // What must hold: every byte is taken (nothing pending after the last
 // timeout); the keys are DOS key bytes, every zero byte followed by a scan
 // code (a DOORWAY terminal sends any) and never last; the same bytes give the
-// same keys however they are split, with no timeout between; and a whole CSI
-// sequence never leaks a byte of itself as a key: it gives one extended key
-// a terminal can send, or nothing (unknown sequences and terminal replies are
-// swallowed whole).
+// same keys however they are split on a caller's line, with no timeout
+// between; and a whole CSI sequence never leaks a byte of itself as a key: it
+// gives one extended key a terminal can send, or nothing (unknown sequences
+// and terminal replies are swallowed whole), or, as the keyboard
+// enhancement's CSI code ; modifiers u, one key byte.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,16 +58,21 @@ void rawBytes(uint8_t mode, const uint8_t* data, size_t size) {
     const std::string whole = decodeWhole(data, size);
     checkDosForm(whole);
 
-    // The same bytes one at a time and in pieces: the same keys.
-    KeyDecoder d;
-    std::string split;
+    // The same bytes one at a time and in pieces: the same keys, on a
+    // caller's line, where how the bytes were read means nothing (from a
+    // terminal an ESC and a key in one read are an Alt combination, in two
+    // reads two keys).
+    KeyDecoder caller(HighBytes::utf8, KeyLine::caller), d(HighBytes::utf8, KeyLine::caller);
+    std::string once, split;
+    caller.feed(reinterpret_cast<const char*>(data), size, once);
+    caller.timeout(once);
     const size_t piece = 1 + (mode >> 1) % 7;
     for (size_t at = 0; at < size; at += piece) {
         const size_t n = at + piece <= size ? piece : size - at;
         d.feed(reinterpret_cast<const char*>(data + at), n, split);
     }
     d.timeout(split);
-    if (split != whole) finding("split input decodes differently");
+    if (split != once) finding("split input decodes differently");
 
     // A timeout at the end of every piece: still DOS form, nothing left.
     KeyDecoder t;
@@ -107,7 +113,11 @@ void tokens(const uint8_t* data, size_t size) {
             d.feed('A', out);
         }
         if (d.pending()) finding("a whole CSI sequence left the decoder waiting");
-        if (!out.empty() && (out.size() != 2 || out[0] != '\0' || !knownScan(static_cast<uint8_t>(out[1]))))
+        // The keyboard enhancement's keys (CSI code ; modifiers u) are any key,
+        // ESC and Enter among them, as one byte.
+        const bool enhanced = final == 'u' && out.size() == 1 && out[0] != '\0';
+        if (!out.empty() && !enhanced &&
+            (out.size() != 2 || out[0] != '\0' || !knownScan(static_cast<uint8_t>(out[1]))))
             finding("a CSI sequence gave something other than one terminal key or nothing");
     }
 }

@@ -16,7 +16,7 @@ namespace {
 
 // Every cell of the frame on the emulator, and its cursor, shown; nothing scrolled.
 void expectShows(const VtScreen& vt, const Frame& f, ColorStyle style, const std::string& what) {
-    EXPECT_EQ(frameMismatches(vt, f, style == ColorStyle::direct24), "") << what;
+    EXPECT_EQ(frameMismatches(vt, f, style), "") << what;
     EXPECT_EQ(vt.scrolledLines(), 0) << what;
 }
 
@@ -61,26 +61,43 @@ Frame withRuns(std::mt19937& rng, Frame f) {
     return f;
 }
 
-// Each style, with and without repeats.
-class PainterRoundTrip : public ::testing::TestWithParam<std::tuple<ColorStyle, bool>> {};
+// Each style, with and without repeats, and with the PC's palette set as the
+// terminal's sixteen colours and every colour sent as one of them.
+class PainterRoundTrip : public ::testing::TestWithParam<std::tuple<ColorStyle, bool, bool>> {
+protected:
+    PaintOptions options() const {
+        PaintOptions o;
+        o.style = std::get<0>(GetParam());
+        o.repeat = std::get<1>(GetParam());
+        o.sixteen = std::get<2>(GetParam()) ? ALL_SIXTEEN : 0;
+        o.rowKeptAtLastColumn = std::get<1>(GetParam());  // as every terminal with REP has it
+        return o;
+    }
+    // What the cells must show: with the palette set, its entries alone.
+    ColorStyle expected() const { return std::get<2>(GetParam()) ? ColorStyle::basic16 : std::get<0>(GetParam()); }
+    // A terminal as the take leaves it: the palette set where it is used.
+    void prepare(VtScreen& vt) const {
+        if (std::get<2>(GetParam())) vt.write(pcPaletteSequence(PaletteForm::osc4));
+    }
+};
 
 TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
-    PaintOptions options;
-    options.style = std::get<0>(GetParam());
-    options.repeat = std::get<1>(GetParam());
-    const ColorStyle style = options.style;
+    const PaintOptions options = this->options();
+    const ColorStyle style = this->expected();
     std::mt19937 rng(1994);
     std::string bytes;
     for (int trial = 0; trial < 40; ++trial) {
         VtScreen vt;
+        prepare(vt);
         Frame shown = withRuns(rng, randomFrame(rng, trial % 2));
-        paintFrameInto(bytes, nullptr, shown, options);
+        int colors = -1;  // the colours each paint leaves, for the next to start from
+        paintFrameInto(bytes, nullptr, shown, options, ALL_ROWS, &colors);
         vt.write(bytes);
         expectShows(vt, shown, style, "first paint, trial " + std::to_string(trial));
         for (int step = 0; step < 4; ++step) {
             const Frame next =
                 withRuns(rng, step % 2 ? randomFrame(rng, (trial + step) % 2) : changedSome(rng, shown));
-            paintFrameInto(bytes, &shown, next, options);
+            paintFrameInto(bytes, &shown, next, options, ALL_ROWS, &colors);
             vt.write(bytes);
             expectShows(vt, next, style, "trial " + std::to_string(trial) + " step " + std::to_string(step));
             shown = next;
@@ -92,12 +109,11 @@ TEST_P(PainterRoundTrip, FromAnyFrameToAnyNext) {
 // A paint told which rows may differ (those that do, and some that do not)
 // shows the next frame.
 TEST_P(PainterRoundTrip, TheRowsNamedAsChanged) {
-    PaintOptions options;
-    options.style = std::get<0>(GetParam());
-    options.repeat = std::get<1>(GetParam());
+    PaintOptions options = this->options();
     options.wholeTerminal = true;
     std::mt19937 rng(25);
     VtScreen vt;
+    prepare(vt);
     Frame shown = randomFrame(rng, 1);
     std::string bytes;
     paintFrameInto(bytes, nullptr, shown, options);
@@ -113,15 +129,16 @@ TEST_P(PainterRoundTrip, TheRowsNamedAsChanged) {
         if (step % 7 == 0) next = randomFrame(rng, step % 2), rows = ALL_ROWS;
         paintFrameInto(bytes, &shown, next, options, rows);
         vt.write(bytes);
-        expectShows(vt, next, options.style, "step " + std::to_string(step));
+        expectShows(vt, next, expected(), "step " + std::to_string(step));
         shown = next;
         if (HasFailure()) return;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip,
-                         ::testing::Combine(::testing::Values(ColorStyle::basic16, ColorStyle::direct24),
-                                            ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(ColorStyle::basic16, ColorStyle::indexed256,
+                                                              ColorStyle::direct24),
+                                            ::testing::Bool(), ::testing::Bool()));
 
 TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     Frame f;
@@ -129,6 +146,7 @@ TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     const std::string bytes = paintFrame(nullptr, f, ColorStyle::basic16);
     for (size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' || b == '\n') continue;  // moves: to the row's start, down a row
         if (b < 0x20 || b == 0x7F) {
             ASSERT_EQ(b, 0x1B) << "control byte " << int(b) << " at " << i;
             ASSERT_LT(i + 1, bytes.size());
@@ -157,6 +175,26 @@ TEST(Painter, BrightIsTheBrightColourNotBoldAndBrownIsPcBrown) {
     EXPECT_EQ(vt16.cell(0, 2).fg.index, 8);  // SGR 90
     EXPECT_EQ(vt24.cell(0, 1).fg.value, 0xAA5500u);
     EXPECT_EQ(vt24.cell(0, 0).fg.value, 0xFFFF55u);
+}
+
+// A space that does not blink looks the same in any foreground: one that
+// differs only there is not painted again; a blinking one, or one on another
+// background, is.
+TEST(Painter, ABlanksUnseenForegroundIsNoChange) {
+    Frame a;
+    for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i) a.cells[i] = Cell{' ', 0x17};
+    Frame b = a;
+    for (int col = 0; col < SCREEN_COLS; ++col) b.at(3, col).attr = 0x1E;
+    EXPECT_EQ(paintFrame(&a, b, ColorStyle::basic16), "");
+    Frame c = b;
+    c.at(3, 5).attr = 0x9E;  // blinking
+    c.at(3, 60).attr = 0x2E;  // green behind it
+    VtScreen vt;
+    vt.write(paintFrame(nullptr, a, ColorStyle::basic16));
+    const std::string bytes = paintFrame(&a, c, ColorStyle::basic16);
+    EXPECT_LT(bytes.size(), 40u) << bytes;
+    vt.write(bytes);
+    expectShows(vt, c, ColorStyle::basic16, "a blinking blank and another background");
 }
 
 TEST(Painter, OnlyChangedCellsAreSent) {

@@ -48,6 +48,8 @@ TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
     EXPECT_TRUE(parse({"--dropfile", "door32.sys"}).settings.door);  // a drop file means a door
     EXPECT_FALSE(parse({"--save-dir", "/srv", "--idle", "3"}).settings.door);
     EXPECT_TRUE(parse({"--zmodem"}).settings.zmodem);
+    EXPECT_TRUE(parse({"--terminal-palette"}).settings.terminalPalette);
+    EXPECT_FALSE(parse({"--zmodem"}).settings.terminalPalette);
     EXPECT_FALSE(parse({"--zmodem"}).settings.door);
     const Parsed t = parse({"--telnet"});
     EXPECT_TRUE(t.settings.telnet && t.settings.door);

@@ -2,7 +2,9 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "screen/cp437.h"
 #include "screen/frame.h"
@@ -59,7 +61,45 @@ VtScreen::~VtScreen() {
     vterm_free(vt_);
 }
 
+// The palette as OSC 4 (n;rgb:RR/GG/BB, two or four hex digits a channel)
+// and OSC 104 set it; libvterm keeps no palette of its own for them.
+void VtScreen::notePalette(std::string_view bytes) {
+    std::string text = osc_ + std::string(bytes);
+    osc_.clear();
+    for (size_t at = text.find("\x1b]"); at != std::string::npos; at = text.find("\x1b]", at + 1)) {
+        size_t end = text.find_first_of("\a\x1b", at + 2);
+        if (end == std::string::npos) {
+            osc_ = text.substr(at);  // ends in the next write
+            return;
+        }
+        const std::string body = text.substr(at + 2, end - at - 2);
+        if (body.rfind("104", 0) == 0) {
+            for (long& entry : palette_) entry = -1;
+        } else if (body.rfind("4;", 0) == 0) {
+            size_t p = 2;
+            while (p < body.size()) {
+                const int n = std::atoi(body.c_str() + p);
+                const size_t spec = body.find(";rgb:", p);
+                if (spec == std::string::npos) break;
+                unsigned channel[3] = {};
+                size_t q = spec + 5;
+                for (unsigned& c : channel) {
+                    const size_t stop = std::min(body.find_first_of("/;", q), body.size());
+                    const std::string hex = body.substr(q, stop - q);
+                    c = static_cast<unsigned>(std::strtoul(hex.c_str(), nullptr, 16));
+                    if (hex.size() == 4) c >>= 8;
+                    q = stop + 1;
+                }
+                if (n >= 0 && n < 16) palette_[n] = static_cast<long>(channel[0] << 16 | channel[1] << 8 | channel[2]);
+                p = q;
+            }
+        }
+        at = end;
+    }
+}
+
 void VtScreen::write(std::string_view bytes) {
+    notePalette(bytes);
     vterm_input_write(vt_, bytes.data(), bytes.size());
     vterm_screen_flush_damage(vterm_obtain_screen(vt_));
 }
@@ -130,6 +170,19 @@ int ansiIndexOf(int pc) {
     return ANSI_OF_PC[pc & 7] + ((pc & 8) ? 8 : 0);
 }
 
+// Whether the terminal shows the PC colour pc as the style asks: the PC's
+// own wherever a palette entry was set to it or a 256-colour or 24-bit code
+// gives it exactly, else the sixteen colours' entry (basic16) or the
+// 256-colour palette's nearest (indexed256).
+bool showsColor(const VtScreen& vt, const VtColor& got, int pc, ColorStyle colors) {
+    if (got.kind == VtColor::indexed && got.index < 16 && vt.paletteEntry(got.index) >= 0)
+        return vt.paletteEntry(got.index) == static_cast<long>(PC_PALETTE[pc]);
+    if (got.kind == VtColor::indexed && got.index >= 16 && rgbOf256(got.index) == PC_PALETTE[pc]) return true;
+    if (got.kind == VtColor::rgb && colors == ColorStyle::direct24) return got.value == PC_PALETTE[pc];
+    if (colors == ColorStyle::indexed256) return got.kind == VtColor::indexed && got.index == PC_NEAREST_256[pc];
+    return colors == ColorStyle::basic16 && got.kind == VtColor::indexed && got.index == ansiIndexOf(pc);
+}
+
 VtColor expectedColor(int pc, ColorStyle colors) {
     VtColor c;
     if (colors == ColorStyle::indexed256) {
@@ -175,7 +228,8 @@ std::string frameMismatches(const VtScreen& vt, const Frame& f, ColorStyle color
             const char32_t glyph = glyphOf(want.ch);
             // A blank's foreground is not seen (an erase leaves the terminal's own there).
             const bool blank = glyph == U' ' || glyph == U'\u00A0' || glyph == 0;
-            if (got.ch == glyph && (blank || got.fg == fg) && got.bg == bg && got.blink == ((want.attr & 0x80) != 0) &&
+            if (got.ch == glyph && (blank || showsColor(vt, got.fg, want.attr & 0x0F, colors)) &&
+                showsColor(vt, got.bg, (want.attr >> 4) & 0x07, colors) && got.blink == ((want.attr & 0x80) != 0) &&
                 !got.bold && !got.reverse && !got.underline)
                 continue;
             if (reported++ >= maxReports) continue;

@@ -43,6 +43,9 @@ public:
     bool cursorVisible() const { return cursorVisible_; }
     int scrolledLines() const { return scrolled_; }  // lines pushed off the top
     int bells() const { return bells_; }
+    // The colour the program set palette entry n (0-15) to by OSC 4, or -1
+    // where it set none (or gave the palette back by OSC 104).
+    long paletteEntry(int n) const { return palette_[n & 15]; }
 
 private:
     friend struct VtCallbacks;
@@ -52,6 +55,9 @@ private:
     bool cursorVisible_ = true;
     int scrolled_ = 0;
     int bells_ = 0;
+    long palette_[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::string osc_;  // an OSC 4 or 104 begun in one write and not yet ended
+    void notePalette(std::string_view bytes);
 };
 
 // UTF-8 of one code point (for messages and row texts).
@@ -62,8 +68,10 @@ struct Frame;
 // What differs between the emulator's top-left 80x25 cells and the frame as a
 // PC shows it: each cell's code-page-437 glyph, its foreground and background
 // as the sixteen colours (SGR 30-37, 90-97, 40-47) or, with direct24, the
-// PC's palette in 24-bit, blink as blink, nothing bold, reversed or
-// underlined; and the cursor, shown, where the frame has it. Empty when equal.
+// PC's palette in 24-bit (or a 256-colour entry that is that colour), blink
+// as blink, nothing bold, reversed or underlined; and the cursor, shown,
+// where the frame has it. A colour shown by a palette entry the output set
+// (OSC 4) counts where that entry is the PC's colour. Empty when equal.
 std::string frameMismatches(const VtScreen& vt, const Frame& frame, bool direct24, int maxReports = 5);
 
 // The same for a terminal of another kind: colours as the 256-colour

@@ -168,6 +168,15 @@ export function pcPalette() {
 // What the page's terminal holds: each row's text, and each cell's colours.
 export function pageScreen(page) {
   return page.evaluate(() => {
+    // An entry of the 256-colour palette's fixed part (the cube, the greys)
+    // is one colour everywhere: black and white come as 16 and 231.
+    const fixed = (n) => {
+      if (n >= 232) return 0x010101 * (8 + 10 * (n - 232));
+      const levels = [0, 95, 135, 175, 215, 255];
+      const i = n - 16;
+      return (levels[Math.floor(i / 36)] << 16) | (levels[Math.floor(i / 6) % 6] << 8) | levels[i % 6];
+    };
+    const colour = (rgb, palette, value) => (rgb ? value : palette && value >= 16 ? fixed(value) : -1);
     const term = window.quillwireTerminal;
     const buffer = term.buffer.active;
     const rows = [];
@@ -179,8 +188,8 @@ export function pageScreen(page) {
       for (let x = 0; x < term.cols; ++x) {
         const cell = line?.getCell(x);
         row.push({
-          fg: cell?.isFgRGB() ? cell.getFgColor() : -1,
-          bg: cell?.isBgRGB() ? cell.getBgColor() : -1,
+          fg: cell ? colour(cell.isFgRGB(), cell.isFgPalette(), cell.getFgColor()) : -1,
+          bg: cell ? colour(cell.isBgRGB(), cell.isBgPalette(), cell.getBgColor()) : -1,
         });
       }
       cells.push(row);
