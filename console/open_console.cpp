@@ -66,7 +66,7 @@ void openWebConsole() {
     terminal::openStandardFiles();
     ConsoleParts parts;
     parts.output = makeWebPainter();
-    parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
+    parts.keys = makeDosStdinKeys();  // the page sends DOS key bytes: an ESC is an ESC at once
     installProcessConsole(std::move(parts));
     terminal::take(false, false);  // the signals: every way out runs the exit processing
 }

@@ -10,11 +10,12 @@
 
 namespace {
 
-// The page's terminal: a fixed 80x25 canvas in the exact PC palette.
+// The page's terminal: a fixed 80x25 canvas whose sixteen colours the page's
+// theme sets to the PC palette, so the short codes draw the exact colours.
 const PaintOptions& webPaint() {
     static const PaintOptions options = [] {
         PaintOptions o;
-        o.style = ColorStyle::direct24;
+        o.style = ColorStyle::basic16;
         o.wholeTerminal = true;
         return o;
     }();
