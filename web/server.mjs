@@ -358,6 +358,7 @@ class ReadingRoom {
     const reader = ws.reader;
     if (!reader || reader.ws !== ws) return;
     reader.ws = null;
+    if (!this.readers.has(reader.secret)) return;  // the reader ended first
     reader.child.stdout.resume();
     if (code === 1000 || code === 1001 || this.settings.grace === 0) return this.end(reader, CLOSE.ended);
     reader.graceTimer = setTimeout(() => this.end(reader, CLOSE.ended), this.settings.grace * 1000);
