@@ -75,7 +75,6 @@ const term = new Terminal({
   cursorBlink: true,
   drawBoldTextInBrightColors: false,
   minimumContrastRatio: 1,
-  screenReaderMode: true,  // each screen's text for assistive technology
 });
 window.quillwireTerminal = term;  // for the browser tests
 
@@ -91,6 +90,34 @@ const visit = {
   seats: 0,  // seats taken, the first and each return
 };
 window.quillwireVisit = visit;  // for the browser tests
+
+// Each new screen's text for assistive technology, in a live region: its
+// rows once the screen has been still for a moment, so a page turn is read
+// once, not cell by cell, without the box lines and shades, which are
+// drawing, not words. (xterm.js's own screen-reader mode drops text that
+// phones' on-screen keyboards type.)
+const SCREEN_STILL_MS = 250;
+const DRAWING = /[\u2500-\u259f\u25a0\u2219\u00b7\u263c]+/g;
+let speakTimer = null;
+
+function screenChanged() {
+  clearTimeout(speakTimer);
+  speakTimer = setTimeout(speakScreen, SCREEN_STILL_MS);
+}
+
+function speakScreen() {
+  const buffer = term.buffer.active;
+  const rows = [];
+  for (let y = 0; y < ROWS; ++y) {
+    const text = (buffer.getLine(y)?.translateToString(true) || '').replace(DRAWING, ' ').replace(/\s+/g, ' ').trim();
+    if (text) rows.push(text);
+  }
+  const region = document.getElementById('screen-text');
+  const now = rows.join('\n');
+  if (region.dataset.text === now) return;
+  region.dataset.text = now;
+  region.replaceChildren(...rows.map((row) => Object.assign(document.createElement('p'), { textContent: row })));
+}
 
 function sendBytes(bytes) {
   const ws = visit.socket;
@@ -213,7 +240,7 @@ function connect() {
   };
   ws.onmessage = (event) => {
     if (typeof event.data !== 'string') {
-      term.write(new Uint8Array(event.data));
+      term.write(new Uint8Array(event.data), screenChanged);
       return;
     }
     const [say, secret, grace] = event.data.split(' ');

@@ -223,6 +223,14 @@ describe('the page', () => {
     assert.deepEqual(fs.readdirSync(path.dirname(server.cwd)).filter((f) => f.includes('Holiday')), []);
     await cdp.detach();
   });
+  test('a character of the code page typed on the page reaches the reader as its byte', () => withMagazine(browser, server.url, async (page) => {
+    const v = visitor(page);
+    await v.start();
+    await v.type('E', "the Editor's Corner");
+    await v.type('A', 'an article');
+    await v.button('F2', F2);
+    await v.key('Caf\\x82 \\x9c', () => page.keyboard.type('Café £'), 'a name with é and £ in the save box');
+  }));
 });
 
 describe('readers', () => {
@@ -367,18 +375,20 @@ describe('every screen', () => {
     const v = visitor(page);
     await v.start();
     assert.ok(await page.evaluate(() => document.activeElement?.closest('#screen') !== null), 'the focus is on the screen');
-    const lines = readerScreen(buildDir, PAGE_ONE).rows.map((row) => row.trim()).filter((row) => /[A-Za-z]{4}/.test(row));
+    // The words of each row of PageOne, in order, are in what it hears.
+    const wordsOf = (text) => (text.match(/[A-Za-z0-9']+/g) || []).join(' ');
+    const lines = readerScreen(buildDir, PAGE_ONE).rows.map(wordsOf).filter((words) => /[A-Za-z]{4}/.test(words));
     assert.ok(lines.length > 5, 'PageOne has lines of words');
-    const heard = [];
+    let heard = '';
     await until('the accessibility tree to hold PageOne', async () => {
       const names = [];
       const walk = (node) => {
-        if (node.name) names.push(node.name.replace(/\u00a0/g, ' ').trim());
+        if (node.name) names.push(wordsOf(node.name));
         for (const child of node.children || []) walk(child);
       };
       walk(await page.accessibility.snapshot());
-      heard.splice(0, heard.length, ...names);
-      return lines.every((line) => names.includes(line));
+      heard = names.join('\n');
+      return lines.every((line) => heard.includes(line));
     }).catch((error) => {
       throw new Error(`${error.message}: missing ${lines.filter((line) => !heard.includes(line)).join(' | ')}`);
     });
