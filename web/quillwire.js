@@ -380,6 +380,7 @@ function withoutDevicePixelBox() {
 }
 
 async function start() {
+  connect();  // the reader starts while the font loads; the terminal keeps what it paints
   try {
     await document.fonts.load('16px "QW Mono"');
   } catch {
@@ -424,7 +425,6 @@ async function start() {
   resized.observe(document.querySelector('#screen .xterm-screen'));
   watchPixelRatio();
   term.focus();
-  connect();
 }
 
 start();

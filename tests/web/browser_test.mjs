@@ -283,7 +283,7 @@ describe('readers', () => {
     await server.untilReaders(0);
   });
 
-  test('a visitor past the limit is told the room is full, and gets in once a seat is free', async () => {
+  test('a visitor past the limit is told the room is full, and the page joins by itself once a seat is free', async () => {
     const small = await startServer(buildDir, 1);
     try {
       const first = await openMagazine(browser, small.url);
@@ -292,8 +292,7 @@ describe('readers', () => {
       await untilNotice(second, SAY.full);
       await first.close();
       await small.untilReaders(0);
-      await second.click('#again');
-      await untilScreen(second, readerScreen(buildDir, []).rows, 'the intro, in the freed seat');
+      await untilScreen(second, readerScreen(buildDir, []).rows, 'the intro, in the freed seat, joined by itself');
       await second.close();
     } finally {
       await small.stop();
