@@ -121,7 +121,11 @@ function parseSettings(args) {
     const option = OPTIONS[arg];
     if (!option) {
       if (arg.startsWith('-') || portSeen) throw new Error(`unknown argument '${arg}'\n${USAGE}`);
-      s.port = count(1, 65535)(arg.replace(/^0+(?=\d)/, ''));
+      try {
+        s.port = count(1, 65535)(arg.replace(/^0+(?=\d)/, ''));
+      } catch (error) {
+        throw new Error(`PORT ${error.message}, not '${arg}'`);
+      }
       portSeen = true;
       continue;
     }
