@@ -98,11 +98,11 @@ window.quillwireVisit = visit;  // for the browser tests
 // phones' on-screen keyboards type.)
 const SCREEN_STILL_MS = 250;
 const DRAWING = /[\u2500-\u259f\u25a0\u2219\u00b7\u263c]+/g;
-let speakTimer = null;
+const speaking = { timer: null };
 
 function screenChanged() {
-  clearTimeout(speakTimer);
-  speakTimer = setTimeout(speakScreen, SCREEN_STILL_MS);
+  clearTimeout(speaking.timer);
+  speaking.timer = setTimeout(speakScreen, SCREEN_STILL_MS);
 }
 
 function speakScreen() {
