@@ -17,6 +17,7 @@ const PaintOptions& webPaint() {
         PaintOptions o;
         o.style = ColorStyle::basic16;
         o.wholeTerminal = true;
+        o.repeat = true;  // xterm.js repeats the glyph before (REP), box lines and all
         return o;
     }();
     return options;
