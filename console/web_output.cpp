@@ -11,10 +11,15 @@
 
 namespace {
 
-// The page's terminal: a fixed 80x25 canvas in the exact PC palette.
+// The page's terminal: a fixed 80x25 canvas whose sixteen colours the page's
+// theme sets to the PC palette, so the short codes draw the exact colours; it
+// repeats the glyph before (REP), and keeps the cursor on its row at the last
+// column, as xterm does.
 PaintOptions webPaint() {
     PaintOptions o;
-    o.style = ColorStyle::direct24;
+    o.style = ColorStyle::basic16;
+    o.repeat = true;
+    o.rowKeptAtLastColumn = true;
     return o;
 }
 
@@ -32,7 +37,7 @@ void openWebConsole() {
     ConsoleParts parts;
     parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO, &serverLimits());
     parts.output = makePaintedOutput(*parts.sink, webPaint());
-    parts.keys = makeDecodedStdinKeys();  // pipes, but a browser terminal's sequences
+    parts.keys = makeDosStdinKeys();  // the page sends DOS key bytes: an ESC is an ESC at once
     parts.ownsProcess = true;
     installConsole(std::move(parts));
     terminal::take(false, false);  // the signals: every way out gives everything back

@@ -1,11 +1,15 @@
-// web_theme: the browser page's terminal theme, made from the PC palette so the
-// page has no copy of its own (screen/pc_colors.h is the one home).
+// web_theme: the browser page's terminal theme, made from the PC palette, and
+// the code page's upper half, so the page has no copy of its own
+// (screen/pc_colors.h and screen/cp437.h are the homes).
 //
 //   web_theme OUT.js
-//     An ES module: export const PC_THEME, an xterm.js theme object, and
-//     PC_PALETTE, the sixteen colours in the PC's order as 0xRRGGBB.
+//     An ES module: export const PC_THEME, an xterm.js theme object,
+//     PC_PALETTE, the sixteen colours in the PC's order as 0xRRGGBB, and
+//     CP437_HIGH, the characters of the bytes 0x80-0xFF in order (the page
+//     sends a typed character as its byte).
 #include <cstdio>
 
+#include "screen/cp437.h"
 #include "screen/pc_colors.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +25,8 @@ int main(int argc, char** argv) {
     // xterm.js names the eight colours in the ANSI order, then their bright forms.
     static const char* const NAMES[8] = {"black", "red",     "green", "yellow",
                                          "blue",  "magenta", "cyan",  "white"};
-    std::fprintf(out, "// Made by tools/web_theme from screen/pc_colors.h; not edited by hand.\n");
+    std::fprintf(
+        out, "// Made by tools/web_theme from screen/pc_colors.h and screen/cp437.h; not edited by hand.\n");
     std::fprintf(out, "export const PC_PALETTE = [");
     for (int i = 0; i < 16; ++i) std::fprintf(out, "%s0x%06X", i ? ", " : "", PC_PALETTE[i]);
     std::fprintf(out, "];\n\nexport const PC_THEME = {\n");
@@ -37,6 +42,9 @@ int main(int argc, char** argv) {
             std::fprintf(out, "  %s: '#%06X',\n", name, PC_PALETTE[ANSI_OF_PC[ansi] + 8 * bright]);
         }
     }
-    std::fprintf(out, "};\n");
+    std::fprintf(out, "};\n\nexport const CP437_HIGH = '");
+    for (int byte = 0x80; byte < 0x100; ++byte)
+        std::fprintf(out, "\\u%04X", static_cast<unsigned>(cp437ToUnicode(static_cast<uint8_t>(byte))));
+    std::fprintf(out, "';\n");
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -1,53 +1,151 @@
-// The page: a terminal of 80x25 joined to the reader behind the socket, the
-// key buttons, the article the reader sends with F2 taken as a download, and a
-// plain word when the socket closes.
+// The page: a terminal of 80x25 joined to the reader behind the socket, its
+// font sized so the screen fits the window sharply, the keys sent as DOS key
+// bytes (the reader never waits to see whether an ESC begins a sequence),
+// the article the reader sends with F2 taken as a download, a visit that
+// comes back to its reader after a dropped connection, and plain words for
+// every way a visit can end.
 import { Terminal } from './xterm.mjs';
 import { WebglAddon } from './addon-webgl.mjs';
-import { PC_THEME } from './pc_theme.js';
+import { CP437_HIGH, PC_THEME } from './pc_theme.js';
+import { CLOSE, SAY_NEW, SAY_RESUME, SAY_SEAT } from './protocol.js';
 
-// What xterm sends for these keys; the reader decodes them as any terminal's.
-const KEYS = {
-  f1: '\x1bOP',
-  f2: '\x1bOQ',
-  pgup: '\x1b[5~',
-  pgdn: '\x1b[6~',
-  home: '\x1b[H',
-  end: '\x1b[F',
-  esc: '\x1b',
+// Keys by their KeyboardEvent name, as DOS key bytes: a zero and a scan code
+// for the extended keys, the byte itself for the rest. The buttons use the
+// same names.
+const EXTENDED = {
+  F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44,
+  F11: 0x85, F12: 0x86, Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d,
+  End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
 };
+const PLAIN = { Escape: 0x1b, Enter: 0x0d, Backspace: 0x08, Tab: 0x09 };
+// Alt-1 and Alt-2 stand in for F1 and F2 where the browser keeps those.
+const ALT = { Digit1: 'F1', Digit2: 'F2' };
 
 // An article is far smaller; a longer download is not taken.
 const DOWNLOAD_MAX = 1 << 20;
 const FALLBACK_NAME = 'ARTICLE.TXT';
 const FONT = '"QW Mono", "DejaVu Sans Mono", monospace';
-const FONT_SIZE = 20;
+// The smallest font the fit goes down to; a smaller window scrolls.
+const FONT_MIN = 6;
+const COLS = 80;
+const ROWS = 25;
 
-const SAY_CLOSED = 'The magazine is closed.';
-const SAY_FULL = 'Every seat in the reading room is taken just now. Please try again in a few minutes.';
+// Reconnecting: the first try at once, then doubling to the longest wait.
+const RETRY_FIRST_MS = 250;
+const RETRY_LONGEST_MS = 5000;
+// A full room is asked again this often.
+const FULL_RETRY_MS = 10000;
+
+// Each way a visit stops: the words, the button, and what the button does
+// ('resume' tries the same reader again, 'new' starts afresh).
+const NOTICES = {
+  lost: ['The connection was lost. Reconnecting\u2026', 'Reconnect now', 'resume'],
+  unreachable: ["The magazine's server cannot be reached. Check the connection, then try again.", 'Try again', 'new'],
+  gone: ['The connection was away too long, and the reader has ended.', 'Start again', 'new'],
+  full: ['Every seat in the reading room is taken just now. This page joins by itself as soon as a seat is free.', 'Try now', 'new'],
+  closed: ['The magazine is closed.', 'Start again', 'new'],
+  idle: ['The magazine was closed after a long time without a key.', 'Start again', 'new'],
+  shutdown: ['The reading room has closed for now: the server is stopping.', 'Try again', 'new'],
+  crowded: ['Too many pages of the magazine are open from this address. Close one, then try again.', 'Try again', 'new'],
+  failed: ['The reader stopped with an error.', 'Start again', 'new'],
+  tooLarge: ['The page sent more than the server takes at once, and the connection was closed.', 'Start again', 'new'],
+};
+const NOTICE_OF_CLOSE = {
+  [CLOSE.closed]: 'closed',
+  [CLOSE.full]: 'full',
+  [CLOSE.idle]: 'idle',
+  [CLOSE.ended]: 'gone',
+  [CLOSE.shutdown]: 'shutdown',
+  [CLOSE.crowded]: 'crowded',
+  [CLOSE.failed]: 'failed',
+  [CLOSE.tooLarge]: 'tooLarge',
+};
 
 const term = new Terminal({
-  cols: 80,
-  rows: 25,
+  cols: COLS,
+  rows: ROWS,
   scrollback: 0,
   theme: PC_THEME,
   fontFamily: FONT,
-  fontSize: FONT_SIZE,
+  fontSize: 16,
   lineHeight: 1,
   letterSpacing: 0,
   customGlyphs: true,
   cursorStyle: 'underline',
   cursorBlink: true,
-  macOptionIsMeta: true,
   drawBoldTextInBrightColors: false,
   minimumContrastRatio: 1,
 });
 window.quillwireTerminal = term;  // for the browser tests
 
-const encoder = new TextEncoder();
-let socket = null;
+// The one visit: its socket, its reader's secret, and when it was cut off.
+const visit = {
+  socket: null,
+  secret: null,
+  graceMs: 0,
+  lostAt: 0,
+  retries: 0,
+  timer: null,
+  notice: null,
+  seats: 0,  // seats taken, the first and each return
+};
+window.quillwireVisit = visit;  // for the browser tests
 
-function send(text) {
-  if (socket && socket.readyState === WebSocket.OPEN) socket.send(encoder.encode(text));
+// Each new screen's text for assistive technology, in a live region: its
+// rows once the screen has been still for a moment, so a page turn is read
+// once, not cell by cell, without the box lines and shades, which are
+// drawing, not words. (xterm.js's own screen-reader mode drops text that
+// phones' on-screen keyboards type.)
+const SCREEN_STILL_MS = 250;
+const DRAWING = /[\u2500-\u259f\u25a0\u2219\u00b7\u263c]+/g;
+const speaking = { timer: null };
+
+function screenChanged() {
+  clearTimeout(speaking.timer);
+  speaking.timer = setTimeout(speakScreen, SCREEN_STILL_MS);
+}
+
+function speakScreen() {
+  const buffer = term.buffer.active;
+  const rows = [];
+  for (let y = 0; y < ROWS; ++y) {
+    const text = (buffer.getLine(y)?.translateToString(true) || '').replace(DRAWING, ' ').replace(/\s+/g, ' ').trim();
+    if (text) rows.push(text);
+  }
+  const region = document.getElementById('screen-text');
+  const now = rows.join('\n');
+  if (region.dataset.text === now) return;
+  region.dataset.text = now;
+  region.replaceChildren(...rows.map((row) => Object.assign(document.createElement('p'), { textContent: row })));
+}
+
+function sendBytes(bytes) {
+  const ws = visit.socket;
+  if (ws && ws.readyState === WebSocket.OPEN && visit.secret) ws.send(bytes);
+}
+
+function sendKey(name) {
+  if (name in EXTENDED) sendBytes(Uint8Array.of(0, EXTENDED[name]));
+  else if (name in PLAIN) sendBytes(Uint8Array.of(PLAIN[name]));
+}
+
+// Typed text as code page 437 bytes; a character the code page lacks, and any
+// sequence the terminal makes of a key not in the tables, is not sent.
+function sendText(text) {
+  if (text.startsWith('\x1b')) return;
+  const bytes = [];
+  for (const ch of text) {
+    const code = ch.codePointAt(0);
+    if (code < 0x80) bytes.push(code);
+    else if (CP437_HIGH.indexOf(ch) >= 0) bytes.push(0x80 + CP437_HIGH.indexOf(ch));
+  }
+  if (bytes.length) sendBytes(Uint8Array.from(bytes));
+}
+
+function keyOf(event) {
+  if (event.altKey && ALT[event.code]) return ALT[event.code];
+  if (event.ctrlKey || event.altKey || event.metaKey) return null;
+  return event.key in EXTENDED || event.key in PLAIN ? event.key : null;
 }
 
 // The file's bytes from base64; null when they are not what was announced.
@@ -101,53 +199,194 @@ function takeDownload(data) {
   return true;
 }
 
-function showNotice(text) {
-  document.getElementById('notice-text').textContent = text;
-  document.getElementById('again').hidden = false;
+function showNotice(which) {
+  const [words, button] = NOTICES[which];
+  visit.notice = which;
+  document.getElementById('notice-text').textContent = words;
+  const again = document.getElementById('again');
+  again.textContent = button;
   document.getElementById('notice').hidden = false;
+  again.focus();
 }
 
-function connect() {
+function hideNotice() {
+  visit.notice = null;
   document.getElementById('notice').hidden = true;
-  term.reset();
+  term.focus();
+}
+
+function later(ms, what) {
+  clearTimeout(visit.timer);
+  visit.timer = setTimeout(what, ms);
+}
+
+// A socket to the server: it asks for the visitor's own reader when there is
+// one, or a new one.
+function connect() {
+  clearTimeout(visit.timer);
+  if (visit.socket) {
+    const old = visit.socket;
+    visit.socket = null;
+    old.close();
+  }
   const url = new URL(location.href);
   url.protocol = url.protocol === 'https:' ? 'wss:' : 'ws:';
   url.hash = '';
   url.search = '';
   const ws = new WebSocket(url);
   ws.binaryType = 'arraybuffer';
-  let heard = false;
+  ws.onopen = () => {
+    ws.send(visit.secret ? `${SAY_RESUME} ${visit.secret}` : SAY_NEW);
+  };
   ws.onmessage = (event) => {
-    heard = true;
-    term.write(new Uint8Array(event.data));
+    if (typeof event.data !== 'string') {
+      term.write(new Uint8Array(event.data), screenChanged);
+      return;
+    }
+    const [say, secret, grace] = event.data.split(' ');
+    if (say !== SAY_SEAT || !secret) return;
+    // The reader paints its whole screen next, over a clean one.
+    term.reset();
+    visit.secret = secret;
+    visit.graceMs = Number(grace) * 1000 || 0;
+    visit.lostAt = 0;
+    visit.retries = 0;
+    ++visit.seats;
+    hideNotice();
   };
-  ws.onclose = () => {
-    if (socket !== ws) return;
-    socket = null;
-    // Nothing ever came: the server turned this visitor away (or is not there).
-    showNotice(heard ? SAY_CLOSED : SAY_FULL);
+  ws.onclose = (event) => {
+    if (visit.socket !== ws) return;
+    visit.socket = null;
+    closed(event.code);
   };
-  socket = ws;
-  term.focus();
+  visit.socket = ws;
 }
 
-// The 80x25 screen as large as the window allows, in its own proportions.
-function fit() {
+// Why the socket closed, in words; a cut-off visit tries again by itself
+// while its reader is kept.
+function closed(code) {
+  const which = NOTICE_OF_CLOSE[code];
+  if (which) {
+    if (which !== 'full' && which !== 'crowded') visit.secret = null;
+    showNotice(which);
+    if (which === 'full') later(FULL_RETRY_MS, connect);
+    return;
+  }
+  if (!visit.secret) {
+    showNotice('unreachable');
+    return;
+  }
+  const now = Date.now();
+  if (!visit.lostAt) visit.lostAt = now;
+  if (now - visit.lostAt > visit.graceMs) {
+    visit.secret = null;
+    showNotice('gone');
+    return;
+  }
+  if (visit.notice !== 'lost') showNotice('lost');
+  const wait = Math.min(RETRY_LONGEST_MS, RETRY_FIRST_MS * 2 ** visit.retries++);
+  later(wait * (0.75 + Math.random() / 2), connect);
+}
+
+function startAgain() {
+  if (NOTICES[visit.notice]?.[2] !== 'resume') visit.secret = null;
+  connect();
+}
+
+// The font size at which 80x25 fills the space the keys leave. The cells
+// are whole device pixels, so a size is tried and measured once drawn, up
+// or down from the last, never past a size seen not to fit; the renderer
+// draws at the device's own pixels, so the glyphs stay sharp.
+const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+// Two frames: the terminal has measured the new font and laid itself out.
+const settled = async () => {
+  await nextFrame();
+  await nextFrame();
+};
+// The smallest size seen not to fit is kept while the space and the pixel
+// ratio stay the same, so the screen's own change of size never makes it
+// grow back into it.
+const fitting = { running: false, again: false, space: '', tooBig: Infinity };
+
+async function fit() {
+  if (fitting.running) {
+    fitting.again = true;
+    return;
+  }
+  fitting.running = true;
+  try {
+    do {
+      fitting.again = false;
+      await fitOnce();
+    } while (fitting.again);
+  } finally {
+    fitting.running = false;
+  }
+}
+
+async function fitOnce() {
   const box = document.getElementById('fit');
-  const screen = document.getElementById('screen');
-  const width = screen.offsetWidth;
-  const height = screen.offsetHeight;
-  if (!width || !height) return;
-  const scale = Math.min(box.clientWidth / width, box.clientHeight / height);
-  screen.style.transform = `scale(${scale})`;
+  const screen = document.querySelector('#screen .xterm-screen');
+  for (let step = 0; step < 10; ++step) {
+    await settled();
+    const size = term.options.fontSize;
+    const width = screen.offsetWidth;
+    const height = screen.offsetHeight;
+    if (!width || !height || !box.clientWidth || !box.clientHeight) return;
+    const space = `${box.clientWidth}x${box.clientHeight}@${window.devicePixelRatio}`;
+    if (space !== fitting.space) {
+      fitting.space = space;
+      fitting.tooBig = Infinity;
+    }
+    const ratio = Math.min(box.clientWidth / width, box.clientHeight / height);
+    const scaled = Math.floor(size * ratio * 2) / 2;
+    let next;
+    if (ratio < 1) {
+      fitting.tooBig = Math.min(fitting.tooBig, size);
+      next = Math.max(FONT_MIN, Math.min(scaled, size - 0.5));
+    } else {
+      next = Math.max(size, Math.min(scaled, fitting.tooBig - 0.5));
+    }
+    if (next === size) return;
+    term.options.fontSize = next;
+  }
+}
+
+// A window moved to another monitor, or zoomed: the pixel ratio changes, and
+// the screen is fitted and drawn again at the new one.
+function watchPixelRatio() {
+  const query = matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
+  query.addEventListener('change', () => {
+    fit();
+    term.refresh(0, ROWS - 1);
+    watchPixelRatio();
+  }, { once: true });
+}
+
+// Chromium gives the device-pixel box in CSS pixels under zoom and device
+// emulation, which left the WebGL canvas at a fraction of the screen it
+// draws. The renderer's own sizes are right (the font is fitted in whole
+// device pixels), so that box is not offered: the renderer then uses them.
+function withoutDevicePixelBox() {
+  const Native = window.ResizeObserver;
+  window.ResizeObserver = class extends Native {
+    observe(target, options) {
+      const box = options?.box;
+      if (box === 'device-pixel-content-box' || (Array.isArray(box) && box.includes('device-pixel-content-box')))
+        throw new TypeError('the device-pixel box is not offered');
+      return super.observe(target, options);
+    }
+  };
 }
 
 async function start() {
+  connect();  // the reader starts while the font loads; the terminal keeps what it paints
   try {
-    await document.fonts.load(`${FONT_SIZE}px "QW Mono"`);
+    await document.fonts.load('16px "QW Mono"');
   } catch {
     // the system's monospace font draws it instead
   }
+  withoutDevicePixelBox();
   term.open(document.getElementById('screen'));
   try {
     const webgl = new WebglAddon();
@@ -157,17 +396,35 @@ async function start() {
     // no WebGL here: the DOM renderer draws with the font
   }
   term.parser.registerOscHandler(1337, takeDownload);
-  term.onData(send);
+  term.attachCustomKeyEventHandler((event) => {
+    const name = keyOf(event);
+    if (!name) return true;
+    if (event.type === 'keydown') {
+      event.preventDefault();
+      sendKey(name);
+    }
+    return false;
+  });
+  term.onData(sendText);
   for (const button of document.querySelectorAll('#keys button')) {
     button.addEventListener('mousedown', (event) => event.preventDefault());  // the terminal keeps the focus
-    button.addEventListener('click', () => send(KEYS[button.dataset.key]));
+    button.addEventListener('click', () => {
+      sendKey(button.dataset.key);
+      term.focus();
+    });
   }
-  document.getElementById('again').addEventListener('click', connect);
+  document.getElementById('again').addEventListener('click', startAgain);
+  // Back online, or back in view: a cut-off visit tries at once.
+  const retryNow = () => {
+    if (visit.notice === 'lost') connect();
+  };
+  window.addEventListener('online', retryNow);
+  document.addEventListener('visibilitychange', () => document.visibilityState === 'visible' && retryNow());
   const resized = new ResizeObserver(fit);
   resized.observe(document.getElementById('fit'));
-  resized.observe(document.getElementById('screen'));
-  fit();
-  connect();
+  resized.observe(document.querySelector('#screen .xterm-screen'));
+  watchPixelRatio();
+  term.focus();
 }
 
 start();

@@ -80,6 +80,14 @@ public:
         return waitForRead(before);
     }
 
+    // A signal to the program (SIGWINCH, for one), and its next key read
+    // waited for.
+    void signal(int sig) {
+        const long before = switches();
+        ::kill(pid_, sig);
+        waitForRead(before);
+    }
+
     // The far end goes: its keys end, and the program is waited for; or its
     // screen is no longer read (the next write fails).
     void endKeys() {

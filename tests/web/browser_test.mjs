@@ -1,25 +1,32 @@
 // The magazine in a real browser: tools/serve-web, the page and one
 // `quillwire --web` per visitor, driven through the system's Chromium. Every
 // screen the page shows is compared with the reader's own screen model
-// (qwshot), row by row.
+// (qwshot), row by row. The server is also attacked as a stranger would:
+// forged names, a huge message, silent connections.
 //
 //   node tests/web/browser_test.mjs BUILD_DIR
 // Exit 77 (skipped) when a tool is missing and CI is not set.
 import assert from 'node:assert/strict';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import {
+  closed,
   launchBrowser,
   loadPuppeteer,
   missingTool,
   openMagazine,
   pageScreen,
   pcPalette,
+  rawUpgrade,
   readerScreen,
   scratchDir,
+  startProxy,
   startServer,
+  until,
   untilNotice,
   untilScreen,
   withMagazine,
@@ -42,6 +49,17 @@ const PGDN = '\\0\\x51';
 const HOME = '\\0\\x47';
 const PAGE_ONE = ['x', 'x'];
 
+// The page's words for the ways a visit ends.
+const SAY = {
+  closed: 'The magazine is closed.',
+  full: 'Every seat in the reading room is taken just now. This page joins by itself as soon as a seat is free.',
+  lost: 'The connection was lost. Reconnecting\u2026',
+  gone: 'The connection was away too long, and the reader has ended.',
+  idle: 'The magazine was closed after a long time without a key.',
+  shutdown: 'The reading room has closed for now: the server is stopping.',
+  unreachable: "The magazine's server cannot be reached. Check the connection, then try again.",
+};
+
 let puppeteer;
 try {
   puppeteer = loadPuppeteer(buildDir);
@@ -54,7 +72,7 @@ let server;
 let browser;
 
 before(async () => {
-  server = await startServer(buildDir, 60);
+  server = await startServer(buildDir, 60, ['--per-address', '60']);
   browser = await launchBrowser(puppeteer);
 });
 
@@ -135,7 +153,7 @@ describe('the page', () => {
     const v = visitor(page);
     await v.start();
     const pageOne = readerScreen(buildDir, PAGE_ONE).rows;
-    const help = await v.button('f1', F1);
+    const help = await v.button('F1', F1);
     assert.notDeepEqual(help.rows, pageOne, 'the welcome pop-up shows');
     const back = await v.type('x', 'the pop-up closed');
     assert.deepEqual(back.rows, pageOne, 'the cells under the pop-up come back');
@@ -151,9 +169,9 @@ describe('the page', () => {
     await v.type('A', 'an article');
     await v.key(PGDN, () => page.keyboard.press('PageDown'), 'PgDn');
     await v.key(HOME, () => page.keyboard.press('Home'), 'Home');
-    await v.button('pgdn', PGDN);
-    await v.button('home', HOME);
-    await v.button('esc', '\\e');
+    await v.button('PageDown', PGDN);
+    await v.button('Home', HOME);
+    await v.button('Escape', '\\e');
     await v.type('R', 'PageOne again');
     await v.type('B', 'the ads');
     await v.type('A', 'an ad');
@@ -187,7 +205,7 @@ describe('the page', () => {
       await v.start();
       await v.type('E', "the Editor's Corner");
       await v.type('A', 'an article');
-      await v.button('f2', F2);
+      await v.button('F2', F2);
       await v.key(`${name}\r`, () => page.keyboard.type(`${name}\r`), 'the saved article');
       assert.equal((await named).suggestedFilename, 'Holiday Notes.txt');
       await done;
@@ -205,6 +223,14 @@ describe('the page', () => {
     assert.deepEqual(fs.readdirSync(path.dirname(server.cwd)).filter((f) => f.includes('Holiday')), []);
     await cdp.detach();
   });
+  test('a character of the code page typed on the page reaches the reader as its byte', () => withMagazine(browser, server.url, async (page) => {
+    const v = visitor(page);
+    await v.start();
+    await v.type('E', "the Editor's Corner");
+    await v.type('A', 'an article');
+    await v.button('F2', F2);
+    await v.key('Caf\\x82 \\x9c', () => page.keyboard.type('Café £'), 'a name with é and £ in the save box');
+  }));
 });
 
 describe('readers', () => {
@@ -229,7 +255,7 @@ describe('readers', () => {
     await w.type('x', 'the board');
     await w.type('x', 'the farewell');
     await again.keyboard.type('x');
-    await untilNotice(again, 'The magazine is closed.');
+    await untilNotice(again, SAY.closed);
     await server.untilReaders(0);
     await again.click('#again');
     await untilScreen(again, readerScreen(buildDir, []).rows, 'the intro, started again');
@@ -257,20 +283,293 @@ describe('readers', () => {
     await server.untilReaders(0);
   });
 
-  test('a visitor past the limit is told the room is full, and gets in once a seat is free', async () => {
+  test('a visitor past the limit is told the room is full, and the page joins by itself once a seat is free', async () => {
     const small = await startServer(buildDir, 1);
     try {
       const first = await openMagazine(browser, small.url);
       await untilScreen(first, readerScreen(buildDir, []).rows, 'the intro');
       const second = await openMagazine(browser, small.url);
-      await untilNotice(second, 'Every seat in the reading room is taken just now. Please try again in a few minutes.');
+      await untilNotice(second, SAY.full);
       await first.close();
       await small.untilReaders(0);
-      await second.click('#again');
-      await untilScreen(second, readerScreen(buildDir, []).rows, 'the intro, in the freed seat');
+      await untilScreen(second, readerScreen(buildDir, []).rows, 'the intro, in the freed seat, joined by itself');
       await second.close();
     } finally {
       await small.stop();
+    }
+  });
+});
+
+// The canvas the screen is drawn on (the one for links lies over it).
+const SCREEN_CANVAS = '#screen .xterm-screen canvas:not(.xterm-link-layer)';
+
+// Where the page's canvas is, in CSS and device pixels, beside the screen it draws.
+function canvasFit(page) {
+  return page.evaluate((selector) => {
+    const canvas = document.querySelector(selector);
+    const screen = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    const drawn = canvas.getBoundingClientRect();
+    return {
+      ratio: window.devicePixelRatio,
+      canvas: [canvas.width, canvas.height],
+      drawn: [drawn.left, drawn.top, drawn.width, drawn.height],
+      screen: [screen.left, screen.top, screen.width, screen.height],
+      window: [window.innerWidth, window.innerHeight],
+    };
+  }, SCREEN_CANVAS);
+}
+
+// The canvas covers exactly the screen it draws, at the device's own pixels
+// (to the CSS pixel the browser rounds its size to), and the screen lies
+// inside the window.
+function assertCovers(fit, what) {
+  for (let i = 0; i < 4; ++i) assert.ok(Math.abs(fit.drawn[i] - fit.screen[i]) < 1, `${what}: the canvas lies on the screen (${fit.drawn} vs ${fit.screen})`);
+  for (const i of [0, 1])
+    assert.ok(Math.abs(fit.canvas[i] - fit.drawn[2 + i] * fit.ratio) <= fit.ratio, `${what}: the canvas in device pixels (${fit.canvas} for ${fit.drawn.slice(2)} at ${fit.ratio})`);
+  assert.ok(fit.screen[0] >= 0 && fit.screen[1] >= 0, `${what}: the screen starts inside the window`);
+  assert.ok(fit.screen[0] + fit.screen[2] <= fit.window[0] + 0.5, `${what}: the screen fits the window's width`);
+  assert.ok(fit.screen[1] + fit.screen[3] <= fit.window[1] + 0.5, `${what}: the screen fits the window's height`);
+}
+
+// The page has drawn a frame at this pixel ratio and settled its font size.
+function untilDrawnAt(page, ratio) {
+  return page.waitForFunction((want, selector) => {
+    const canvas = document.querySelector(selector);
+    const rect = canvas?.getBoundingClientRect();
+    return window.devicePixelRatio === want && rect && Math.abs(canvas.width - rect.width * want) <= want &&
+      Math.abs(canvas.height - rect.height * want) <= want;
+  }, { timeout: 15000, polling: 50 }, ratio, SCREEN_CANVAS);
+}
+
+describe('every screen', () => {
+  test('a phone at ratio 3, turned, then at ratio 2: the canvas covers the screen, all 25 rows right', async () => {
+    const page = await openMagazine(browser, server.url, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    try {
+      await page.bringToFront();
+      const v = visitor(page);
+      await v.start();
+      await untilDrawnAt(page, 3);
+      assertCovers(await canvasFit(page), 'portrait at ratio 3');
+      assert.ok(await page.$eval('#turn', (e) => getComputedStyle(e).display !== 'none'), 'upright, the page says to turn the phone');
+      const pageOne = readerScreen(buildDir, PAGE_ONE).rows;
+      await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await untilDrawnAt(page, 3);
+      await page.waitForFunction(() => document.querySelector('#screen .xterm-screen').getBoundingClientRect().width > 500, { timeout: 15000, polling: 50 });
+      const side = await canvasFit(page);
+      assertCovers(side, 'landscape');
+      const keys = await page.$$eval('#keys button', (buttons) => buttons.map((b) => b.getBoundingClientRect().height));
+      assert.ok(keys.every((height) => height >= 40), `keys large enough to touch (${keys})`);
+      // Zoom, or a move to another monitor, changes the window with the ratio.
+      await page.setViewport({ width: 800, height: 380, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+      await untilDrawnAt(page, 2);
+      assertCovers(await canvasFit(page), 'landscape at ratio 2');
+      await untilScreen(page, pageOne, 'PageOne after the ratio changed');
+      await v.button('PageDown', PGDN);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test("a screen reader gets PageOne's text, and the screen has the focus at load", () => withMagazine(browser, server.url, async (page) => {
+    const v = visitor(page);
+    await v.start();
+    assert.ok(await page.evaluate(() => document.activeElement?.closest('#screen') !== null), 'the focus is on the screen');
+    // The words of each row of PageOne, in order, are in what it hears.
+    const wordsOf = (text) => (text.match(/[A-Za-z0-9']+/g) || []).join(' ');
+    const lines = readerScreen(buildDir, PAGE_ONE).rows.map(wordsOf).filter((words) => /[A-Za-z]{4}/.test(words));
+    assert.ok(lines.length > 5, 'PageOne has lines of words');
+    let heard = '';
+    await until('the accessibility tree to hold PageOne', async () => {
+      const names = [];
+      const walk = (node) => {
+        if (node.name) names.push(wordsOf(node.name));
+        for (const child of node.children || []) walk(child);
+      };
+      walk(await page.accessibility.snapshot());
+      heard = names.join('\n');
+      return lines.every((line) => heard.includes(line));
+    }).catch((error) => {
+      throw new Error(`${error.message}: missing ${lines.filter((line) => !heard.includes(line)).join(' | ')}`);
+    });
+  }));
+});
+
+describe('a dropped connection', () => {
+  test('the page comes back to the same screen of the same reader; after the grace period it says the reader ended', async () => {
+    const proxy = await startProxy();
+    const direct = await startServer(buildDir, 4, (port) => [
+      '--grace', '3',
+      '--host', `127.0.0.1:${port}`, '--origin', `http://127.0.0.1:${port}`,
+      '--host', `127.0.0.1:${proxy.port}`, '--origin', `http://127.0.0.1:${proxy.port}`,
+    ]);
+    proxy.target = direct.port;
+    const page = await openMagazine(browser, proxy.url);
+    try {
+      const v = visitor(page);
+      await v.start();
+      await v.type('E', "the Editor's Corner");
+      await v.type('A', 'an article');
+      const article = await v.key(PGDN, () => page.keyboard.press('PageDown'), 'PgDn');
+      const reader = direct.readers();
+      assert.equal(reader.length, 1);
+      const seated = () => page.evaluate(() => window.quillwireVisit.seats);
+      const before = await seated();
+      proxy.cut();
+      await until('the page to take its seat again', async () => (await seated()) > before);
+      await untilScreen(page, article.rows, 'the same page of the article, repainted');
+      assert.deepEqual(direct.readers(), reader, 'the same reader');
+      assert.ok(await page.$eval('#notice', (e) => e.hidden), 'no notice once back');
+      await v.key(PGDN, () => page.keyboard.press('PageDown'), 'PgDn after coming back');
+
+      proxy.refusing = true;
+      proxy.cut();
+      await untilNotice(page, SAY.lost);
+      await direct.untilReaders(0);  // the grace period is over
+      proxy.refusing = false;
+      await untilNotice(page, SAY.gone);
+      await page.click('#again');
+      await untilScreen(page, readerScreen(buildDir, []).rows, 'the intro of a new reader');
+    } finally {
+      await page.close();
+      await direct.stop();
+      await proxy.close();
+    }
+  });
+
+  test('with the server stopped the page says so, and says the server cannot be reached', async () => {
+    const small = await startServer(buildDir, 2);
+    const page = await openMagazine(browser, small.url);
+    try {
+      await untilScreen(page, readerScreen(buildDir, []).rows, 'the intro');
+      const readers = small.readers();
+      await small.stop();
+      await untilNotice(page, SAY.shutdown);
+      for (const pid of readers) assert.ok(!fs.existsSync(`/proc/${pid}`), 'the reader ended with the server');
+      await page.click('#again');
+      await untilNotice(page, SAY.unreachable);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('the server, as a stranger meets it', () => {
+  test('security headers on every answer, no folder listed, a favicon, and compression', async () => {
+    for (const name of ['', 'quillwire.js', 'favicon.ico', 'node_modules/', 'nothing-here']) {
+      const response = await fetch(server.url + name);
+      const headers = response.headers;
+      assert.match(headers.get('content-security-policy') || '', /frame-ancestors 'none'/, `${name}: CSP`);
+      assert.match(headers.get('content-security-policy') || '', /script-src 'self'/, `${name}: CSP`);
+      assert.equal(headers.get('x-content-type-options'), 'nosniff', `${name}`);
+      assert.equal(headers.get('x-frame-options'), 'DENY', `${name}`);
+      assert.equal(headers.get('referrer-policy'), 'no-referrer', `${name}`);
+      await response.arrayBuffer();
+      assert.equal(response.status, ['node_modules/', 'nothing-here'].includes(name) ? 404 : 200, `${name}: status`);
+    }
+    const icon = Buffer.from(await (await fetch(`${server.url}favicon.ico`)).arrayBuffer());
+    assert.deepEqual([...icon.subarray(0, 4)], [0, 0, 1, 0], 'an icon file');
+    // What a first visit fetches, compressed as a browser asks for it.
+    let total = 0;
+    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'addon-webgl.mjs', 'pc_theme.js', 'protocol.js', 'DejaVuSansMono.ttf', 'favicon.ico']) {
+      const response = await fetch(server.url + name, { headers: { 'Accept-Encoding': 'br, gzip' } });
+      total += Number(response.headers.get('content-length'));
+      await response.arrayBuffer();
+    }
+    assert.ok(total <= 400 * 1024, `a first visit weighs ${total} bytes`);
+  });
+
+  test('forged Host and Origin are refused, for the page and the socket', async () => {
+    const port = server.port;
+    const forged = [
+      { host: 'evil.example', origin: 'http://evil.example' },
+      { host: `evil.example:${port}`, origin: `http://evil.example:${port}` },
+      { origin: 'http://evil.example' },
+      { origin: 'null' },
+    ];
+    for (const names of forged) {
+      const { status, socket } = await rawUpgrade(port, names);
+      socket?.destroy();
+      assert.equal(status, 403, `refused: ${JSON.stringify(names)}`);
+    }
+    const { status, socket } = await rawUpgrade(port);
+    assert.equal(status, 101, 'the page\'s own names are taken');
+    socket.destroy();
+    const page = await new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: '/', headers: { Host: 'evil.example' } }, (response) => {
+        response.resume();
+        resolve(response.statusCode);
+      }).on('error', reject);
+    });
+    assert.equal(page, 421, 'the page is not served under another name');
+  });
+
+  test('a 64 MiB message is refused, and the server\'s memory stays where it was', async () => {
+    const { socket } = await rawUpgrade(server.port);
+    const before = server.memory();
+    const size = 64 * 1024 * 1024;
+    const header = Buffer.alloc(14);
+    header[0] = 0x82;  // the last frame of a binary message
+    header[1] = 0x80 | 127;  // masked, a 64-bit length
+    header.writeBigUInt64BE(BigInt(size), 2);
+    crypto.randomFillSync(header, 10, 4);
+    const chunk = Buffer.alloc(1024 * 1024);
+    const end = closed(socket);
+    let ended = false;
+    end.then(() => (ended = true));
+    socket.write(header);
+    for (let sent = 0; sent < size && !ended; sent += chunk.length)
+      if (!socket.write(chunk)) await Promise.race([new Promise((resolve) => socket.once('drain', resolve)), end]);
+    await end;
+    const after = server.memory();
+    assert.ok(after - before < 4 * 1024 * 1024, `the server grew by ${after - before} bytes`);
+  });
+
+  test('silent connections end after the idle time and free their seats; an idle reader ends and the page says why', async () => {
+    const small = await startServer(buildDir, 2, ['--idle', '2', '--per-address', '4']);
+    try {
+      const silent = await Promise.all([rawUpgrade(small.port), rawUpgrade(small.port)]);
+      for (const { status } of silent) assert.equal(status, 101);
+      await Promise.all(silent.map(({ socket }) => closed(socket)));
+      const page = await openMagazine(browser, small.url);
+      try {
+        await untilScreen(page, readerScreen(buildDir, []).rows, 'the intro, the silent ones gone');
+        await untilNotice(page, SAY.idle);
+        await small.untilReaders(0);
+      } finally {
+        await page.close();
+      }
+    } finally {
+      await small.stop();
+    }
+  });
+
+  test('connections from one address past the limit are turned away', async () => {
+    const small = await startServer(buildDir, 4, ['--per-address', '2']);
+    try {
+      const held = [await rawUpgrade(small.port), await rawUpgrade(small.port)];
+      const third = await rawUpgrade(small.port);
+      const code = await new Promise((resolve) => {
+        third.socket.once('data', (frame) => resolve(frame.readUInt16BE(2)));  // a close frame and its code
+      });
+      assert.equal(code, 4005);
+      for (const { socket } of [...held, third]) socket.destroy();
+    } finally {
+      await small.stop();
+    }
+  });
+
+  test('two servers from one build run side by side', async () => {
+    const second = await startServer(buildDir, 2);
+    try {
+      await withMagazine(browser, second.url, async (page) => {
+        await untilScreen(page, readerScreen(buildDir, []).rows, 'the intro on the second server');
+        await withMagazine(browser, server.url, async (first) => {
+          const v = visitor(first);
+          await v.start();
+        });
+      });
+    } finally {
+      await second.stop();
     }
   });
 });

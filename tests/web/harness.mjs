@@ -1,9 +1,12 @@
 // What the browser tests stand on: the test folder's packages (npm ci into the
-// build folder), tools/serve-web on a free loopback port, the system's
-// Chromium, the reader's own screens from qwshot, and waits on the page's
-// terminal that end as soon as it shows what is expected.
+// build folder), tools/serve-web on a free loopback port, a proxy that can cut
+// every connection, raw socket requests as a stranger makes them, the
+// system's Chromium, the reader's own screens from qwshot, and waits on the
+// page's terminal that end as soon as it shows what is expected.
 import { execFileSync, spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import { createRequire } from 'node:module';
 import net from 'node:net';
 import os from 'node:os';
@@ -19,7 +22,7 @@ export function missingTool() {
   const onPath = (name) =>
     (process.env.PATH || '').split(':').some((dir) => dir && fs.existsSync(path.join(dir, name)));
   if (!fs.existsSync(CHROMIUM)) return `${CHROMIUM} (apt-get install chromium)`;
-  for (const tool of ['websocketd', 'npm']) if (!onPath(tool)) return `${tool} (apt-get install ${tool})`;
+  for (const tool of ['node', 'npm']) if (!onPath(tool)) return `${tool} (apt-get install ${tool})`;
   return null;
 }
 
@@ -57,7 +60,7 @@ function freePort() {
   });
 }
 
-async function until(what, check, ms = WAIT_MS) {
+export async function until(what, check, ms = WAIT_MS) {
   const end = Date.now() + ms;
   for (;;) {
     const value = await check();
@@ -67,12 +70,14 @@ async function until(what, check, ms = WAIT_MS) {
   }
 }
 
-// tools/serve-web on a free port, run from an empty folder of its own (where
-// a file written by a reader would show).
-export async function startServer(buildDir, readers) {
+// tools/serve-web on a free port with these options (or options made for
+// the port), run from an empty folder of its own (where a file written by a
+// reader would show).
+export async function startServer(buildDir, readers, options = []) {
   const port = await freePort();
+  if (typeof options === 'function') options = options(port);
   const cwd = scratchDir('server');
-  const child = spawn(path.join(SOURCE_DIR, 'tools', 'serve-web'), [String(port)], {
+  const child = spawn(path.join(SOURCE_DIR, 'tools', 'serve-web'), [...options, String(port)], {
     cwd,
     env: { ...process.env, QW_BUILD: buildDir, QW_READERS: String(readers) },
     stdio: ['ignore', 'inherit', 'inherit'],
@@ -90,8 +95,14 @@ export async function startServer(buildDir, readers) {
   }, 120000);  // the first start runs npm ci
   return {
     url,
+    port,
     cwd,
     pid: child.pid,
+    // The server's resident memory in bytes.
+    memory() {
+      const status = fs.readFileSync(`/proc/${child.pid}/status`, 'utf8');
+      return Number(status.match(/VmRSS:\s+(\d+)/)[1]) * 1024;
+    },
     // The readers running under it now, by process id.
     readers() {
       return fs
@@ -116,6 +127,85 @@ export async function startServer(buildDir, readers) {
       return until('the server to end', () => exited);
     },
   };
+}
+
+// A loopback proxy in front of a server, as a reverse proxy or a network
+// would be: cut() drops every connection through it (no closing handshake),
+// and while refusing it drops each new one at once.
+export async function startProxy() {
+  const pairs = new Set();
+  const proxy = { target: 0, refusing: false, connections: 0 };
+  const server = net.createServer((client) => {
+    if (proxy.refusing || !proxy.target) return client.destroy();
+    ++proxy.connections;
+    const upstream = net.connect(proxy.target, '127.0.0.1');
+    const pair = [client, upstream];
+    pairs.add(pair);
+    const drop = () => {
+      client.destroy();
+      upstream.destroy();
+      pairs.delete(pair);
+    };
+    client.on('error', drop).on('close', drop);
+    upstream.on('error', drop).on('close', drop);
+    client.pipe(upstream);
+    upstream.pipe(client);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  proxy.port = server.address().port;
+  proxy.url = `http://127.0.0.1:${proxy.port}/`;
+  proxy.cut = () => {
+    for (const [client, upstream] of pairs) {
+      client.resetAndDestroy();
+      upstream.resetAndDestroy();
+    }
+    pairs.clear();
+  };
+  proxy.close = () => {
+    proxy.cut();
+    return new Promise((resolve) => server.close(resolve));
+  };
+  return proxy;
+}
+
+// A WebSocket handshake sent by hand, with whatever Host and Origin a
+// stranger puts in it: the HTTP status, and the socket when it is 101.
+export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://127.0.0.1:${port}` } = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({
+      host: '127.0.0.1',
+      port,
+      path: '/',
+      headers: {
+        Host: host,
+        Origin: origin,
+        Connection: 'Upgrade',
+        Upgrade: 'websocket',
+        'Sec-WebSocket-Version': '13',
+        'Sec-WebSocket-Key': crypto.randomBytes(16).toString('base64'),
+      },
+    });
+    request.on('upgrade', (response, socket, head) => {
+      if (head.length) socket.unshift(head);  // the server's first frames, read with the answer
+      resolve({ status: response.statusCode, socket });
+    });
+    request.on('response', (response) => {
+      response.resume();
+      resolve({ status: response.statusCode, socket: null });
+    });
+    request.on('error', reject);
+    request.end();
+  });
+}
+
+// How a socket the server holds open ends: resolves on its close.
+export function closed(socket) {
+  return new Promise((resolve) => {
+    if (socket.destroyed) return resolve();
+    socket.on('error', () => {});
+    socket.once('close', resolve);
+    socket.resume();  // what the server sends is read, so its end is seen
+  });
 }
 
 export async function launchBrowser(puppeteer) {
@@ -165,7 +255,8 @@ export function pcPalette() {
   return body.match(/0x[0-9A-Fa-f]{6}/g).map(Number);
 }
 
-// What the page's terminal holds: each row's text, and each cell's colours.
+// What the page's terminal holds: each row's text, and each cell's colours
+// as the page's theme draws them (0xRRGGBB).
 export function pageScreen(page) {
   return page.evaluate(() => {
     // An entry of the 256-colour palette's fixed part (the cube, the greys)
@@ -176,9 +267,18 @@ export function pageScreen(page) {
       const i = n - 16;
       return (levels[Math.floor(i / 36)] << 16) | (levels[Math.floor(i / 6) % 6] << 8) | levels[i % 6];
     };
-    const colour = (rgb, palette, value) => (rgb ? value : palette && value >= 16 ? fixed(value) : -1);
     const term = window.quillwireTerminal;
     const buffer = term.buffer.active;
+    const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+    const theme = term.options.theme;
+    const hex = (name) => parseInt(theme[name].slice(1), 16);
+    const drawn = (rgb, palette, index, fallback) => {
+      if (rgb) return index;
+      if (!palette) return hex(fallback);
+      if (index > 15) return fixed(index);
+      const name = names[index & 7];
+      return hex(index > 7 ? `bright${name[0].toUpperCase()}${name.slice(1)}` : name);
+    };
     const rows = [];
     const cells = [];
     for (let y = 0; y < term.rows; ++y) {
@@ -188,8 +288,8 @@ export function pageScreen(page) {
       for (let x = 0; x < term.cols; ++x) {
         const cell = line?.getCell(x);
         row.push({
-          fg: cell ? colour(cell.isFgRGB(), cell.isFgPalette(), cell.getFgColor()) : -1,
-          bg: cell ? colour(cell.isBgRGB(), cell.isBgPalette(), cell.getBgColor()) : -1,
+          fg: cell ? drawn(cell.isFgRGB(), cell.isFgPalette(), cell.getFgColor(), 'foreground') : -1,
+          bg: cell ? drawn(cell.isBgRGB(), cell.isBgPalette(), cell.getBgColor(), 'background') : -1,
         });
       }
       cells.push(row);
@@ -222,10 +322,10 @@ export async function untilScreen(page, rows, what) {
   }
 }
 
-export function untilNotice(page, text) {
+export function untilNotice(page, text, ms = WAIT_MS) {
   return page.waitForFunction(
     (want) => !document.getElementById('notice').hidden && document.getElementById('notice-text').textContent === want,
-    { timeout: WAIT_MS },
+    { timeout: ms, polling: 50 },
     text,
   );
 }

@@ -1,0 +1,505 @@
+// The magazine's web server: the page's files, held in memory, and one
+// `quillwire --web` for each visitor over a WebSocket, with a bound on
+// everything a stranger can send or hold: the size of a message, the time a
+// silent connection or an idle reader is kept, the seats, the connections
+// from one address, and the hosts and origins that may open a reader.
+//
+//   node server.mjs --reader PATH [options] [PORT]
+// The page's files are read from this file's own folder (tools/serve-web
+// makes it); the options are in OPTIONS below and in docs/web/README.md.
+import { spawn } from 'node:child_process';
+import { createHash, randomBytes } from 'node:crypto';
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+
+import { WebSocketServer } from 'ws';
+
+import { CLOSE, MESSAGE_MAX, SAY_NEW, SAY_RESUME, SAY_SEAT } from './protocol.js';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+
+// The only paths served, each with its type; anything else is a 404, and no
+// folder is ever listed.
+const FILES = {
+  '/index.html': 'text/html; charset=utf-8',
+  '/quillwire.js': 'text/javascript; charset=utf-8',
+  '/quillwire.css': 'text/css; charset=utf-8',
+  '/protocol.js': 'text/javascript; charset=utf-8',
+  '/pc_theme.js': 'text/javascript; charset=utf-8',
+  '/xterm.mjs': 'text/javascript; charset=utf-8',
+  '/xterm.css': 'text/css; charset=utf-8',
+  '/addon-webgl.mjs': 'text/javascript; charset=utf-8',
+  '/DejaVuSansMono.ttf': 'font/ttf',
+  '/DejaVuSansMono.LICENSE': 'text/plain; charset=utf-8',
+};
+const OPTIONAL = new Set(['/DejaVuSansMono.ttf', '/DejaVuSansMono.LICENSE']);
+
+// Sent with every answer: scripts and styles only from here, the socket only
+// back to here, no framing by another site, no referrer, no type guessing.
+const SECURITY_HEADERS = {
+  'Content-Security-Policy':
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self'; " +
+    "img-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
+  'X-Content-Type-Options': 'nosniff',
+  'X-Frame-Options': 'DENY',
+  'Referrer-Policy': 'no-referrer',
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Resource-Policy': 'same-origin',
+};
+
+const USAGE = 'usage: server.mjs --reader PATH [--address A] [--readers N] [--per-address N] ' +
+  '[--idle SECONDS] [--grace SECONDS] [--host H]... [--origin O]... [--forwarded] [--temporary] [PORT]';
+
+// Each option: its key in the settings, and how its value is read.
+const OPTIONS = {
+  '--reader': ['reader', text],
+  '--address': ['address', text],
+  '--readers': ['readers', count(1, 10000)],
+  '--per-address': ['perAddress', count(1, 10000)],
+  '--idle': ['idle', count(1, 86400)],
+  '--grace': ['grace', count(0, 86400)],
+  '--host': ['hosts', text, 'list'],
+  '--origin': ['origins', text, 'list'],
+  '--forwarded': ['forwarded', null],
+  '--temporary': ['temporary', null],
+};
+
+// Ten seconds to say which seat a connection wants, at most.
+const HELLO_MS = 10000;
+// A visitor who broke the rules has this long to take the close frame.
+const CLOSE_WAIT_MS = 1000;
+// A reader that will not end on SIGTERM within this is killed.
+const END_MS = 2000;
+// The screen waits while this much is unsent to a slow visitor.
+const OUT_HIGH = 256 * 1024;
+// Keys past this, unread by a busy reader, are dropped.
+const KEYS_MAX = 64 * 1024;
+
+function text(value) {
+  if (!value || /[\u0000-\u001f]/.test(value)) throw new Error('needs a value');
+  return value;
+}
+
+function count(low, high) {
+  return (value) => {
+    if (!/^\d{1,6}$/.test(value || '') || Number(value) < low || Number(value) > high)
+      throw new Error(`needs a number from ${low} to ${high}`);
+    return Number(value);
+  };
+}
+
+function envCount(name, fallback, read) {
+  const value = process.env[name];
+  if (value === undefined || value === '') return fallback;
+  try {
+    return read(value);
+  } catch (error) {
+    throw new Error(`${name} ${error.message}, not '${value}'`);
+  }
+}
+
+function parseSettings(args) {
+  const s = {
+    reader: null,
+    address: '127.0.0.1',
+    port: 8094,
+    readers: envCount('QW_READERS', 20, count(1, 10000)),
+    perAddress: 8,
+    idle: 900,
+    grace: 120,
+    hosts: [],
+    origins: [],
+    forwarded: false,
+    temporary: false,
+  };
+  let portSeen = false;
+  for (let i = 0; i < args.length; ++i) {
+    const arg = args[i];
+    const option = OPTIONS[arg];
+    if (!option) {
+      if (arg.startsWith('-') || portSeen) throw new Error(`unknown argument '${arg}'\n${USAGE}`);
+      try {
+        s.port = count(1, 65535)(arg.replace(/^0+(?=\d)/, ''));
+      } catch (error) {
+        throw new Error(`PORT ${error.message}, not '${arg}'`);
+      }
+      portSeen = true;
+      continue;
+    }
+    const [key, read, list] = option;
+    if (!read) {
+      s[key] = true;
+      continue;
+    }
+    let value;
+    try {
+      value = read(args[++i]);
+    } catch (error) {
+      throw new Error(`${arg} ${error.message}, not '${args[i] ?? ''}'`);
+    }
+    if (list) s[key].push(value.toLowerCase());
+    else s[key] = value;
+  }
+  if (!s.reader) throw new Error(`--reader is missing\n${USAGE}`);
+  // By default only the address served: a page under another name (a
+  // rebinding attacker's) is refused.
+  const served = s.address.includes(':') ? `[${s.address}]:${s.port}` : `${s.address}:${s.port}`;
+  if (s.hosts.length === 0) {
+    s.hosts.push(served);
+    if (/^(127\.|::1$)/.test(s.address)) s.hosts.push(`localhost:${s.port}`);
+  }
+  if (s.origins.length === 0) s.origins = s.hosts.map((host) => `http://${host}`);
+  return s;
+}
+
+// The page's files, compressed once at start; a file replaced under a running
+// server does not change what it serves.
+function loadFiles() {
+  const files = new Map();
+  for (const [name, type] of Object.entries(FILES)) {
+    const file = path.join(HERE, name.slice(1));
+    if (!fs.existsSync(file) && OPTIONAL.has(name)) continue;
+    files.set(name, packed(fs.readFileSync(file), type));
+  }
+  files.set('/favicon.ico', packed(favicon(), 'image/vnd.microsoft.icon'));
+  return files;
+}
+
+function packed(body, type) {
+  return {
+    type,
+    etag: `"${createHash('sha256').update(body).digest('base64url').slice(0, 22)}"`,
+    identity: body,
+    br: zlib.brotliCompressSync(body, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }),
+    gzip: zlib.gzipSync(body, { level: 9 }),
+  };
+}
+
+// The masthead's blue with a bright cyan Q, 16x16, as an icon file.
+const FAVICON_ROWS = [
+  '................',
+  '................',
+  '.....######.....',
+  '....##....##....',
+  '...##......##...',
+  '...##......##...',
+  '...##......##...',
+  '...##......##...',
+  '...##...##.##...',
+  '...##....####...',
+  '....##....##....',
+  '.....########...',
+  '............##..',
+  '................',
+  '................',
+  '................',
+];
+
+function favicon() {
+  const size = 16;
+  const pixels = Buffer.alloc(size * size * 4);
+  FAVICON_ROWS.forEach((row, y) => {
+    for (let x = 0; x < size; ++x) {
+      const at = ((size - 1 - y) * size + x) * 4;  // bottom-up, BGRA
+      const [b, g, r] = row[x] === '#' ? [0xff, 0xff, 0x55] : [0xaa, 0x00, 0x00];
+      pixels.set([b, g, r, 0xff], at);
+    }
+  });
+  const mask = Buffer.alloc(size * 4);  // all shown
+  const info = Buffer.alloc(40);
+  info.writeUInt32LE(40, 0);
+  info.writeInt32LE(size, 4);
+  info.writeInt32LE(size * 2, 8);  // the colours and the mask
+  info.writeUInt16LE(1, 12);
+  info.writeUInt16LE(32, 14);
+  info.writeUInt32LE(pixels.length + mask.length, 20);
+  const image = Buffer.concat([info, pixels, mask]);
+  const head = Buffer.alloc(22);
+  head.writeUInt16LE(1, 2);  // an icon
+  head.writeUInt16LE(1, 4);  // one image
+  head.writeUInt8(size, 6);
+  head.writeUInt8(size, 7);
+  head.writeUInt16LE(1, 10);
+  head.writeUInt16LE(32, 12);
+  head.writeUInt32LE(image.length, 14);
+  head.writeUInt32LE(22, 18);
+  return Buffer.concat([head, image]);
+}
+
+function plain(res, status, words, extra = {}) {
+  res.writeHead(status, { ...SECURITY_HEADERS, 'Content-Type': 'text/plain; charset=utf-8', ...extra });
+  res.end(`${words}\n`);
+}
+
+function serveFile(files, settings, req, res) {
+  if (!settings.hosts.includes((req.headers.host || '').toLowerCase())) return plain(res, 421, 'Not served here.');
+  if (req.method !== 'GET' && req.method !== 'HEAD') return plain(res, 405, 'Only GET.', { Allow: 'GET, HEAD' });
+  const name = (req.url || '').split('?')[0];
+  const file = files.get(name === '/' ? '/index.html' : name);
+  if (!file) return plain(res, 404, 'Not here.');
+  const headers = {
+    ...SECURITY_HEADERS,
+    'Content-Type': file.type,
+    'Cache-Control': 'no-cache',
+    ETag: file.etag,
+    Vary: 'Accept-Encoding',
+  };
+  if (req.headers['if-none-match'] === file.etag) {
+    res.writeHead(304, headers);
+    return res.end();
+  }
+  const accepted = String(req.headers['accept-encoding'] || '');
+  let body = file.identity;
+  for (const coding of ['br', 'gzip']) {
+    if (new RegExp(`\\b${coding}\\b`).test(accepted) && file[coding].length < body.length) {
+      body = file[coding];
+      headers['Content-Encoding'] = coding;
+      break;
+    }
+  }
+  headers['Content-Length'] = body.length;
+  res.writeHead(200, headers);
+  res.end(req.method === 'HEAD' ? undefined : body);
+}
+
+// The visitor's address: the peer's, or behind a proxy that says so
+// (--forwarded), the last address the proxy added.
+function visitorAddress(settings, req) {
+  const forwarded = settings.forwarded && req.headers['x-forwarded-for'];
+  if (forwarded) return String(forwarded).split(',').pop().trim();
+  return req.socket.remoteAddress || '';
+}
+
+function refuseUpgrade(socket, status, words) {
+  socket.end(`HTTP/1.1 ${status} ${words}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
+}
+
+// The seats: one reader per visitor, kept for the grace period while its
+// page is away, under the visitor's secret.
+class ReadingRoom {
+  constructor(settings) {
+    this.settings = settings;
+    this.readers = new Map();  // secret -> reader
+    this.perAddress = new Map();
+    this.stopping = false;
+  }
+
+  // A connection from this address, if it is under the limit.
+  admit(address) {
+    const now = this.perAddress.get(address) || 0;
+    if (now >= this.settings.perAddress) return false;
+    this.perAddress.set(address, now + 1);
+    return true;
+  }
+
+  leave(address) {
+    const now = (this.perAddress.get(address) || 1) - 1;
+    if (now > 0) this.perAddress.set(address, now);
+    else this.perAddress.delete(address);
+  }
+
+  // A page asked for a seat: a new reader, or its own reader back.
+  seat(ws, words) {
+    if (this.stopping) return ws.close(CLOSE.shutdown);
+    if (words === SAY_NEW) return this.startReader(ws);
+    const [say, secret, extra] = words.split(' ');
+    if (say !== SAY_RESUME || !secret || extra !== undefined) return ws.close(1008);
+    const reader = this.readers.get(secret);
+    if (!reader) return ws.close(CLOSE.ended);
+    this.attach(reader, ws);
+    reader.child.kill('SIGWINCH');  // the reader paints its whole screen again
+  }
+
+  startReader(ws) {
+    if (this.readers.size >= this.settings.readers) return ws.close(CLOSE.full);
+    const secret = randomBytes(24).toString('base64url');
+    const child = spawn(this.settings.reader, ['--web'], { stdio: ['pipe', 'pipe', 'ignore'] });
+    const reader = { secret, child, ws: null, lastKey: Date.now(), graceTimer: null, reason: null };
+    this.readers.set(secret, reader);
+    child.stdin.on('error', () => {});  // a reader gone: its exit says the rest
+    child.stdout.on('data', (chunk) => this.screen(reader, chunk));
+    child.on('error', () => this.ended(reader, CLOSE.failed));
+    child.on('exit', (code) => this.ended(reader, code === 0 ? CLOSE.closed : CLOSE.failed));
+    this.attach(reader, ws);
+  }
+
+  attach(reader, ws) {
+    clearTimeout(reader.graceTimer);
+    reader.graceTimer = null;
+    const old = reader.ws;
+    reader.ws = ws;
+    reader.lastKey = Date.now();
+    ws.reader = reader;
+    if (old) old.terminate();  // a connection the visitor left behind
+    ws.send(`${SAY_SEAT} ${reader.secret} ${this.settings.grace}`);
+  }
+
+  // The reader's output goes to its page; while the page is away it is
+  // dropped, since the page gets the whole screen when it comes back.
+  screen(reader, chunk) {
+    const ws = reader.ws;
+    if (!ws || ws.readyState !== ws.OPEN) return;
+    ws.send(chunk, () => {
+      if (reader.child.stdout.isPaused() && (reader.ws !== ws || ws.bufferedAmount < OUT_HIGH / 2))
+        reader.child.stdout.resume();
+    });
+    if (ws.bufferedAmount > OUT_HIGH) reader.child.stdout.pause();
+  }
+
+  keys(ws, data) {
+    const reader = ws.reader;
+    if (!reader || reader.ws !== ws) return;
+    reader.lastKey = Date.now();
+    if (reader.child.stdin.writableLength < KEYS_MAX) reader.child.stdin.write(data);
+  }
+
+  // The page's connection closed: a page that said goodbye (closed,
+  // reloaded) ends its reader now; one that was cut off has the grace period.
+  detach(ws, code) {
+    const reader = ws.reader;
+    if (!reader || reader.ws !== ws) return;
+    reader.ws = null;
+    if (!this.readers.has(reader.secret)) return;  // the reader ended first
+    reader.child.stdout.resume();
+    if (code === 1000 || code === 1001 || this.settings.grace === 0) return this.end(reader, CLOSE.ended);
+    reader.graceTimer = setTimeout(() => this.end(reader, CLOSE.ended), this.settings.grace * 1000);
+  }
+
+  end(reader, reason) {
+    if (reader.reason) return;
+    reader.reason = reason;
+    reader.child.kill('SIGTERM');
+    const hard = setTimeout(() => reader.child.kill('SIGKILL'), END_MS);
+    reader.child.once('exit', () => clearTimeout(hard));
+  }
+
+  ended(reader, reason) {
+    if (!this.readers.has(reader.secret)) return;
+    this.readers.delete(reader.secret);
+    clearTimeout(reader.graceTimer);
+    if (reader.ws && reader.ws.readyState === reader.ws.OPEN) reader.ws.close(reader.reason || reason);
+    if (this.readers.size === 0) this.onEmpty?.();
+  }
+
+  // Readers whose visitor has sent no key for the idle time.
+  sweepIdle(now) {
+    for (const reader of this.readers.values())
+      if (now - reader.lastKey > this.settings.idle * 1000) this.end(reader, CLOSE.idle);
+  }
+
+  stopAll(done) {
+    this.stopping = true;
+    if (this.readers.size === 0) return done();
+    this.onEmpty = done;
+    for (const reader of this.readers.values()) this.end(reader, CLOSE.shutdown);
+  }
+}
+
+function startServer(settings, files) {
+  const room = new ReadingRoom(settings);
+  const server = http.createServer((req, res) => serveFile(files, settings, req, res));
+  server.headersTimeout = 10000;
+  server.requestTimeout = 20000;
+  const wss = new WebSocketServer({ noServer: true, maxPayload: MESSAGE_MAX, perMessageDeflate: false });
+
+  server.on('upgrade', (req, socket, head) => {
+    socket.on('error', () => {});
+    const host = String(req.headers.host || '').toLowerCase();
+    const origin = String(req.headers.origin || '').toLowerCase();
+    if (!settings.hosts.includes(host) || !settings.origins.includes(origin))
+      return refuseUpgrade(socket, 403, 'Forbidden');
+    const address = visitorAddress(settings, req);
+    wss.handleUpgrade(req, socket, head, (ws) => visit(ws, address));
+  });
+
+  function visit(ws, address) {
+    ws.alive = true;
+    // A message too large and the like: the close frame is sent, and the
+    // connection is not kept waiting for an answer to it.
+    ws.on('error', () => setTimeout(() => ws.terminate(), CLOSE_WAIT_MS).unref());
+    if (room.stopping) return ws.close(CLOSE.shutdown);
+    if (!room.admit(address)) return ws.close(CLOSE.crowded);
+    ws.on('pong', () => (ws.alive = true));
+    const hello = setTimeout(() => ws.terminate(), Math.min(HELLO_MS, settings.idle * 1000));
+    ws.on('message', (data, isBinary) => {
+      if (isBinary) return room.keys(ws, data);
+      if (ws.reader) return ws.close(1008);  // one seat per connection
+      clearTimeout(hello);
+      room.seat(ws, data.toString('utf8'));
+    });
+    ws.on('close', (code) => {
+      clearTimeout(hello);
+      room.leave(address);
+      room.detach(ws, code);
+    });
+  }
+
+  // A connection that answers no ping by the next is gone: its reader waits
+  // out the grace period. Idle readers end on the same beat.
+  const beatMs = Math.min(30000, (settings.idle * 1000) / 2);
+  const beat = setInterval(() => {
+    for (const ws of wss.clients) {
+      if (!ws.alive) {
+        ws.terminate();
+        continue;
+      }
+      ws.alive = false;
+      ws.ping();
+    }
+    room.sweepIdle(Date.now());
+  }, beatMs);
+
+  // SIGTERM: every page is told, every reader ended, then the server ends.
+  function stop() {
+    if (room.stopping) return;
+    clearInterval(beat);
+    server.close();
+    for (const ws of wss.clients) if (!ws.reader) ws.close(CLOSE.shutdown);
+    const last = setTimeout(() => process.exit(0), END_MS * 2);
+    room.stopAll(() => {
+      for (const ws of wss.clients) ws.close(CLOSE.shutdown);
+      const check = setInterval(() => {
+        if (wss.clients.size > 0) return;
+        clearInterval(check);
+        clearTimeout(last);
+        process.exit(0);
+      }, 20);
+    });
+  }
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  process.on('SIGHUP', stop);
+
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(settings.port, settings.address, () => resolve(server));
+  });
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const files = loadFiles();
+  // A folder made for this start alone: what the server needs is in memory.
+  if (args.includes('--temporary')) fs.rmSync(HERE, { recursive: true, force: true });
+  let settings;
+  try {
+    settings = parseSettings(args);
+  } catch (error) {
+    console.error(`serve-web: ${error.message}`);
+    process.exit(2);
+  }
+  try {
+    await startServer(settings, files);
+  } catch (error) {
+    console.error(`serve-web: cannot serve on ${settings.address}:${settings.port}: ${error.message}`);
+    process.exit(1);
+  }
+  console.error(
+    `serve-web: the magazine at http://${settings.hosts[0]}/ for up to ${settings.readers} readers at once`,
+  );
+}
+
+main();
