@@ -16,7 +16,8 @@ import { fileURLToPath } from 'node:url';
 const SOURCE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.resolve(process.argv[2] || 'build');
 const visitors = Number(process.argv[3] || 100);
-const { WebSocket } = createRequire(path.join(build, 'web-npm', 'package.json'))('ws');
+// The ws package the server's start installs into the build (tools/serve-web).
+let WebSocket;
 
 // The tour: each key as the page sends it (DOS key bytes) and as a terminal does.
 const PGDN = ['\0\x51', '\x1b[6~'];
@@ -24,6 +25,9 @@ const HOME = ['\0\x47', '\x1b[H'];
 const ESC = ['\x1b', '\x1b'];
 const TOUR = [
   'x', 'x', 'E', 'A', PGDN, PGDN, HOME, ESC, 'R', 'B', 'A', 'x', ESC, 'F', 'A', 'B', 'x', ESC, ESC, 'N', 'A', PGDN, ESC,
+  // A key PageOne does nothing with: a terminal's last ESC is answered only
+  // once its wait for the rest of a sequence is over, and this key counts it.
+  'x',
 ].map((key) => (Array.isArray(key) ? key : [key, key]));
 
 function freePort() {
@@ -115,6 +119,7 @@ async function webFigures() {
     // Listening: the port is in the system's table of listening sockets.
     const listening = `:${port.toString(16).toUpperCase().padStart(4, '0')} 00000000:0000 0A`;
     await until(() => fs.readFileSync('/proc/net/tcp', 'utf8').includes(listening), 'the server to listen');
+    ({ WebSocket } = createRequire(path.join(build, 'web-npm', 'package.json'))('ws'));
     const url = `ws://127.0.0.1:${port}/`;
     const before = kib(server.pid, 'status', 'VmRSS');
     const all = Array.from({ length: visitors }, () => visit(url));
