@@ -122,7 +122,9 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
     const std::optional<TerminfoEntry> entry = findTerminfo(term);
     if (!entry) return false;
     caps.known = true;
-    caps.backColorErase = entry->flag(TerminfoFlag::bce);
+    // tmux erases in the current background whatever its entries say (they
+    // leave bce out, after GNU screen, whose erase does not).
+    caps.backColorErase = entry->flag(TerminfoFlag::bce) || std::strncmp(term, "tmux", 4) == 0;
     if (entry->extendedFlag("RGB") || entry->extendedFlag("Tc"))
         caps.colors = ColorStyle::direct24;
     else if (entry->number(TerminfoNumber::colors) >= 256)

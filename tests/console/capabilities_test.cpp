@@ -33,7 +33,7 @@ TEST(Capabilities, FromTheTerminfoEntryAndTheLocale) {
         {"xterm-direct", nullptr, "UTF-8", true, D24, UTF8, true},
         {"screen", nullptr, "UTF-8", false, B16, UTF8, true},
         {"screen-bce", nullptr, "UTF-8", true, B16, UTF8, true},
-        {"tmux-256color", nullptr, "UTF-8", false, C256, UTF8, true},
+        {"tmux-256color", nullptr, "UTF-8", true, C256, UTF8, true},  // tmux erases in the current background
         {"linux", nullptr, "UTF-8", true, B16, UTF8, false},
         // The PC's own bytes by the terminal's name, whatever the locale.
         {"ansi", nullptr, "UTF-8", false, B16, PC, false},

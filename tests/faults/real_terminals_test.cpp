@@ -111,3 +111,37 @@ TEST(RealTerminals, TmuxCalledXtermShowsEveryBoxLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// tmux as tmux-256color erases in the current background (its entry leaves
+// bce out): every picture of the ads, with their coloured skies and boxes,
+// and a section menu shows every cell's colour when blanks are erased.
+TEST(RealTerminals, TmuxErasesInTheCurrentBackground) {
+    ScratchDir dir;
+    PtyHarness h;
+    const string socket = startInTmux(h, dir, "set -g default-terminal tmux-256color\n");
+    auto shows = [&](const char* screen, const string& what) {
+        const Frame want = frameOf(screen);
+        const bool shown = h.waitForScreen(
+            [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
+        EXPECT_TRUE(shown) << what << "\n"
+                           << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
+    };
+    ASSERT_TRUE(readerInPaneWaitsForAKey(socket));
+    h.sendKeys("B");
+    shows(sectionAds.menu, "the ads' menu");
+    for (int i = 0; i < sectionAds.itemCount; ++i) {
+        const SectionItem& item = sectionAds.items[i];
+        if (item.kind != ItemKind::screen) continue;
+        ASSERT_TRUE(readerInPaneWaitsForAKey(socket));
+        h.sendKeys(string(1, item.letter));
+        shows(item.screen, string("ad ") + item.letter);
+        ASSERT_TRUE(readerInPaneWaitsForAKey(socket));
+        h.sendKeys("x");
+        shows(sectionAds.menu, "the ads' menu again");
+    }
+    endTmux(h, socket);
+}
+
+}  // namespace
