@@ -27,25 +27,21 @@ namespace {
 // The caller's connection on the way out, bounded by the caller's limits.
 class CallerSink : public Sink {
 public:
-    CallerSink(const DoorConsoleSetup& setup) : out_(STDOUT_FILENO, &limits, setup.telnet) {
+    explicit CallerSink(const DoorConsoleSetup& setup)
+        : out_(STDOUT_FILENO, &limits, setup.telnet), raw_(STDOUT_FILENO, &limits) {
         limits.idleMs = setup.idleMs;
         limits.timeLeftMs = setup.timeLeftMs;
         limits.startMs = limits.lastKeyMs = terminal::clockMs();
     }
     Delivered write(const char* bytes, size_t count) override { return out_.write(bytes, count); }
     // Bytes of the protocol's own (telnet's answers), not escaped.
-    Delivered writeRaw(const char* bytes, size_t count) {
-        return terminal::writeAll(STDOUT_FILENO, bytes, count, limits.writeDeadline(terminal::clockMs())) ==
-                       terminal::Written::all
-                   ? Delivered::all
-                   : Delivered::stalled;
-    }
+    Delivered writeRaw(const char* bytes, size_t count) { return raw_.write(bytes, count); }
 
     CallerLimits limits;
     telnet::WindowSize window;  // the size the client last told (telnet's NAWS), {0, 0} before
 
 private:
-    DescriptorSink out_;
+    DescriptorSink out_, raw_;
 };
 
 // A caller's keys: decoded as a caller's terminal sends them, through telnet
@@ -73,9 +69,7 @@ public:
 
     // From now on keys are decoded as a terminal of these abilities sends them.
     void decodeAs(const TerminalCaps& caps) {
-        std::vector<KeySequence> rows;
-        for (const KeyRow& k : caps.keys) rows.push_back({k.bytes, extendedKey(k.scan)});
-        retranslate(KeyDecoder(rows, HighBytes::utf8, KeyLine::caller));
+        retranslate(KeyDecoder(keySequences(caps.keys), HighBytes::utf8, KeyLine::caller));
         painted_ = true;
     }
 

@@ -485,3 +485,9 @@ void KeyDecoder::timeout(std::string& out) {
     }
     state_ = State::ground;
 }
+
+std::vector<KeySequence> keySequences(const std::vector<KeyRow>& declared) {
+    std::vector<KeySequence> rows;
+    for (const KeyRow& k : declared) rows.push_back({k.bytes, extendedKey(k.scan)});
+    return rows;
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "screen/key_codes.h"
+#include "screen/terminal_caps.h"
 
 // One row of a key table: the bytes a terminal sends for a key, and the key:
 // a key byte, or extendedKey(scan) for a function or cursor key.
@@ -23,6 +24,9 @@ struct KeySequence {
 constexpr int extendedKey(uint8_t scan) {
     return 0x100 | scan;
 }
+
+// A terminfo entry's declared keys as rows for a decoder (they point into declared).
+std::vector<KeySequence> keySequences(const std::vector<KeyRow>& declared);
 
 // Past this many bytes a sequence is given up on.
 constexpr int MAX_KEY_SEQUENCE = 32;

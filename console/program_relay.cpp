@@ -52,10 +52,8 @@ struct Pending {
 };
 
 // As much as fd takes now, never waiting; false when that side is gone.
-bool writeSome(int fd, Pending& p) {
+bool writeSome(int fd, bool socket, Pending& p) {
     if (p.bytes.empty()) return true;
-    struct stat st {};
-    const bool socket = ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
     const ssize_t n = socket ? ::send(fd, p.bytes.data(), p.bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL)
                              : ::write(fd, p.bytes.data(), p.bytes.size());
     if (n > 0) {
@@ -73,7 +71,8 @@ public:
         callerOut_ = ::open(("/proc/self/fd/" + std::to_string(setup.outFd)).c_str(),
                             O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         struct stat st {};
-        if (callerOut_ >= 0 && ::fstat(callerOut_, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        callerSocket_ = ::fstat(setup.outFd, &st) == 0 && S_ISSOCK(st.st_mode);
+        if (callerOut_ >= 0 && callerSocket_) {
             ::close(callerOut_);
             callerOut_ = -1;
         }
@@ -121,8 +120,8 @@ public:
                     silentUntil = terminal::clockMs() + setup_.silenceMs;
                 }
             }
-            if (!writeSome(program_, toProgram_)) toProgram_.bytes.clear();  // its exit decides
-            if (!writeSome(callerFd(), toCaller_)) return End::callerGone;
+            if (!writeSome(program_, true, toProgram_)) toProgram_.bytes.clear();  // its exit decides
+            if (!writeSome(callerFd(), callerSocket_, toCaller_)) return End::callerGone;
             if (toCaller_.bytes.empty()) callerStall = -1;
             if (toProgram_.bytes.empty()) programStall = -1;
         }
@@ -152,7 +151,7 @@ private:
     End flushToCaller() {
         const long until = terminal::clockMs() + setup_.stallMs;
         while (!toCaller_.bytes.empty()) {
-            if (!writeSome(callerFd(), toCaller_)) return End::callerGone;
+            if (!writeSome(callerFd(), callerSocket_, toCaller_)) return End::callerGone;
             const long left = until - terminal::clockMs();
             if (left <= 0) return End::limit;
             if (toCaller_.bytes.empty()) break;
@@ -165,6 +164,7 @@ private:
     const RelaySetup& setup_;
     int program_;
     int callerOut_ = -1;
+    bool callerSocket_ = false;
     Pending toCaller_, toProgram_;
     std::string reply_;
 };

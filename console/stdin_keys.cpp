@@ -61,9 +61,7 @@ private:
 }  // namespace
 
 std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared) {
-    std::vector<KeySequence> rows;
-    for (const KeyRow& k : declared) rows.push_back({k.bytes, extendedKey(k.scan)});
-    return std::make_unique<StdinKeys<TerminalKeys>>(TerminalKeys{KeyDecoder(rows)});
+    return std::make_unique<StdinKeys<TerminalKeys>>(TerminalKeys{KeyDecoder(keySequences(declared))});
 }
 
 std::unique_ptr<KeySource> makeDosStdinKeys() {

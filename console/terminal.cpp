@@ -32,6 +32,7 @@ volatile sig_atomic_t taken = 0;
 // not block, so that a write to a far end that reads nothing still notices
 // a signal. -1: stdout itself (a file, a socket).
 int outFd = -1;
+bool stdoutSocket = false;  // stdout is a socket: sent to without waiting, never reopened
 
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resizeFlag = 0;
@@ -305,9 +306,10 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
 // does not block. A regular file keeps stdout: its offset is shared.
 void openOutput() {
     struct stat st {};
-    if (outFd >= 0 || fstat(STDOUT_FILENO, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)))
-        return;
-    outFd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (outFd >= 0 || fstat(STDOUT_FILENO, &st) != 0) return;
+    stdoutSocket = S_ISSOCK(st.st_mode);
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
+        outFd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 void atExitGiveBack() {
@@ -388,9 +390,9 @@ bool windowSize(int& rows, int& cols) {
 Written writeAll(int fd, const char* data, size_t count, long deadlineMs) {
     if (fd == STDOUT_FILENO && outFd >= 0) fd = outFd;
     // A socket's description is shared with whoever passed it; each send is
-    // made not to block instead.
-    struct stat st {};
-    const bool socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    // made not to block instead. (Only stdout is written, and what it is was
+    // looked at once, when the terminal was taken.)
+    const bool socket = fd == STDOUT_FILENO && stdoutSocket;
     while (count > 0) {
         if (outputGone) return Written::gone;
         // A signal that ends the program ends the reading here too; what is

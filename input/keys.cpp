@@ -4,26 +4,25 @@
 
 namespace {
 
-int keyOf(const KeyRead& read) {
-    return read.event == KeyEvent::key ? read.key : KEY_END;
+// The key a read brings, after painting afresh for every resize on the way.
+template <class Read>
+int keyAfterResizes(Read read) {
+    for (;;) {
+        const KeyRead r = read();
+        if (r.event == KeyEvent::key) return r.key;
+        if (r.event != KeyEvent::resized) return KEY_END;
+        repaintScreen();
+    }
 }
 
 }  // namespace
 
 int nextKey() {
-    for (;;) {
-        const KeyRead read = readKeyNoEcho();
-        if (read.event != KeyEvent::resized) return keyOf(read);
-        repaintScreen();
-    }
+    return keyAfterResizes(readKeyNoEcho);
 }
 
 int nextKeyEcho() {
-    for (;;) {
-        const KeyRead read = readKeyEcho();
-        if (read.event != KeyEvent::resized) return keyOf(read);
-        repaintScreen();
-    }
+    return keyAfterResizes(readKeyEcho);
 }
 
 void flushTypeAhead() {

@@ -79,10 +79,10 @@ void VtScreen::notePalette(std::string_view bytes) {
             size_t p = 2;
             while (p < body.size()) {
                 const int n = std::atoi(body.c_str() + p);
-                const size_t spec = body.find(";rgb:", p);
-                if (spec == std::string::npos) break;
+                const size_t colour = body.find(";rgb:", p);
+                if (colour == std::string::npos) break;
                 unsigned channel[3] = {};
-                size_t q = spec + 5;
+                size_t q = colour + 5;
                 for (unsigned& c : channel) {
                     const size_t stop = std::min(body.find_first_of("/;", q), body.size());
                     const std::string hex = body.substr(q, stop - q);
