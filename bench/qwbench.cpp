@@ -7,6 +7,8 @@
 //   qwbench tmux QUILLWIRE        the same, as tmux sends them to its client's terminal
 //   qwbench families QUILLWIRE [TMUX [SCREEN]]  the real program on each family of
 //                                 terminal: bytes, answer times, tmux's and screen's clients
+//   qwbench stream QUILLWIRE FAMILY  what the program wrote after start-up on one
+//                                 family's tour (to see where the bytes go)
 //   qwbench heap                  allocations while reading
 //   qwbench cpu                   under callgrind: one dump per key
 //   qwbench startup QUILLWIRE     exec to PageOne in bare mode against cat, on a pty
@@ -483,6 +485,9 @@ struct Pty {
     string output;
     // The terminal the program is told it is on; lang empty: the locale as it is.
     string term = "xterm-256color", colorterm, lang;
+    // More of the environment: a multiplexer's traces, for a terminal that
+    // stands for one. Those of the one the benchmark may run in are dropped.
+    vector<std::pair<string, string>> env;
 
     void start(const vector<string>& argv) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -514,6 +519,8 @@ struct Pty {
                 ::unsetenv("LC_CTYPE");
                 ::setenv("LANG", lang.c_str(), 1);
             }
+            for (const char* trace : {"TMUX", "STY", "TERM_PROGRAM", "TERM_PROGRAM_VERSION"}) ::unsetenv(trace);
+            for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
             vector<char*> args;
             for (const string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
@@ -772,13 +779,16 @@ int tmuxReport(const string& program, const string& tmux) {
 
 // The kinds of terminal the program paints differently for. keyboard: the
 // terminal answers the keyboard query, as kitty, foot, WezTerm and Ghostty
-// do, and then sends ESC as CSI 27 u.
+// do, and then sends ESC as CSI 27 u. inside: the multiplexer whose window
+// the terminal stands for, with the traces it leaves in the environment.
+enum class Inside { nothing, tmux, screen };
 struct Family {
     const char* id;
     const char* term;
     const char* colorterm;
     const char* lang;
     bool keyboard;
+    Inside inside = Inside::nothing;
 };
 
 constexpr Family FAMILIES[] = {
@@ -786,18 +796,42 @@ constexpr Family FAMILIES[] = {
     {"xterm", "xterm", "", "C.UTF-8", false},
     {"truecolor", "xterm-256color", "truecolor", "C.UTF-8", false},
     {"xterm-direct", "xterm-direct", "", "C.UTF-8", false},
-    {"tmux-256color", "tmux-256color", "", "C.UTF-8", false},
-    {"screen", "screen", "", "C.UTF-8", false},
+    {"tmux-256color", "tmux-256color", "", "C.UTF-8", false, Inside::tmux},
+    {"screen", "screen", "", "C.UTF-8", false, Inside::screen},
     {"linux", "linux", "", "C.UTF-8", false},
     {"lang-c", "xterm-256color", "", "C", false},
     {"keyboard", "xterm-256color", "", "C.UTF-8", true},
 };
+
+// The version of the tmux installed here ("3.3a"), which a tmux window
+// names in TERM_PROGRAM_VERSION; "" where there is none.
+string tmuxVersion() {
+    const string v = runCommand({"/bin/sh", "-c", "tmux -V 2>/dev/null"});
+    const size_t space = v.find(' ');
+    if (space == string::npos) return "";
+    string version = v.substr(space + 1);
+    while (!version.empty() && std::isspace(static_cast<unsigned char>(version.back()))) version.pop_back();
+    return version;
+}
 
 Pty terminalOf(const Family& f) {
     Pty p;
     p.term = f.term;
     p.colorterm = f.colorterm;
     p.lang = f.lang;
+    return p;
+}
+
+// The family's terminal as the reader finds it: in the multiplexer's window
+// where the family stands for one.
+Pty readerTerminal(const Family& f) {
+    Pty p = terminalOf(f);
+    if (f.inside == Inside::tmux) {
+        p.env = {{"TMUX", "/tmp/qwbench-tmux/default,1,0"}, {"TERM_PROGRAM", "tmux"}};
+        if (const string v = tmuxVersion(); !v.empty()) p.env.push_back({"TERM_PROGRAM_VERSION", v});
+    } else if (f.inside == Inside::screen) {
+        p.env = {{"STY", "1.qwbench.host"}};
+    }
     return p;
 }
 
@@ -850,7 +884,7 @@ double percentile(vector<double> v, double p) {
 // The tour on the family's terminal: bytes and answer time of each key.
 void familyTour(const Family& f, const Tour& t, const string& program, vector<size_t>& bytes,
                 vector<double>& us) {
-    Pty p = terminalOf(f);
+    Pty p = readerTerminal(f);
     p.start({program});
     p.waitForRead(-1);
     if (f.keyboard) answerKeyboardQuery(p);
@@ -865,10 +899,38 @@ void familyTour(const Family& f, const Tour& t, const string& program, vector<si
     ::unlink("tour.txt");
 }
 
+// What the program wrote after start-up on the family's tour, to stdout: to
+// see where the bytes go.
+int streamReport(const string& program, const string& id) {
+    const Family* f = nullptr;
+    for (const Family& each : FAMILIES)
+        if (id == each.id) f = &each;
+    if (!f) {
+        std::fprintf(stderr, "qwbench: no family %s\n", id.c_str());
+        return 2;
+    }
+    const Tour t = makeTour();
+    enterScratchDir();
+    Pty p = readerTerminal(*f);
+    p.start({program});
+    p.waitForRead(-1);
+    if (f->keyboard) answerKeyboardQuery(p);
+    const size_t start = p.output.size();
+    for (size_t i = 0; i + 1 < t.keys.size() && p.pid > 0; ++i) timedKey(p, familyKey(*f, t.keys[i]));
+    if (p.pid > 0) {
+        ::kill(p.pid, SIGKILL);
+        ::waitpid(p.pid, nullptr, 0);
+    }
+    ::close(p.master);
+    ::unlink("tour.txt");
+    std::fwrite(p.output.data() + start, 1, p.output.size() - start, stdout);
+    return 0;
+}
+
 // ESC's answer: a section menu left for PageOne, again and again.
 vector<double> escTimes(const Family& f, const string& program) {
     constexpr int TIMES = 21;
-    Pty p = terminalOf(f);
+    Pty p = readerTerminal(f);
     p.start({program});
     p.waitForRead(-1);
     if (f.keyboard) answerKeyboardQuery(p);
@@ -1057,6 +1119,7 @@ int main(int argc, char** argv) {
     if (what == "tmux" && argc > 3) return tmuxReport(argv[2], argv[3]);
     if (what == "families" && argc > 2)
         return familiesReport(argv[2], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "");
+    if (what == "stream" && argc > 3) return streamReport(argv[2], argv[3]);
     if (what == "startup-pipe" && argc > 2) return startupPipeReport(argv[2]);
     if (what == "pss" && argc > 2) return pssReport(argv[2]);
     if (what == "heap") return heapReport();
@@ -1068,6 +1131,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: qwbench bytes | keys | tmux QUILLWIRE TMUX | heap | cpu | startup QUILLWIRE |\n"
                  "       startup-pipe QUILLWIRE | rss QUILLWIRE | pss QUILLWIRE | doors QUILLWIRE [N] |\n"
-                 "       families QUILLWIRE [TMUX [SCREEN]]\n");
+                 "       families QUILLWIRE [TMUX [SCREEN]] | stream QUILLWIRE FAMILY\n");
     return 2;
 }
