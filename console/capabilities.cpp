@@ -59,6 +59,20 @@ constexpr KnownPalette KNOWN_PALETTES[] = {
      PaletteForm::linuxConsole},
 };
 
+// xterm's way of giving its palette back (its entries' oc).
+constexpr const char* XTERM_PALETTE_BACK = "\x1b]104\x07";
+
+// Entries that leave the setting of the palette out though their terminal
+// has it: xterm-direct and its kin name colours by their red, green and blue,
+// so they have no initc, but they are xterm, whose palette is set all the same.
+constexpr const char* XTERM_PALETTE_ENTRIES[] = {"xterm-direct"};
+
+bool xtermPaletteEntry(const char* term) {
+    for (const char* name : XTERM_PALETTE_ENTRIES)
+        if (std::strncmp(term, name, std::strlen(name)) == 0) return true;
+    return false;
+}
+
 PaletteForm paletteForm(const char* initc) {
     if (!initc) return PaletteForm::none;
     for (const KnownPalette& k : KNOWN_PALETTES)
@@ -117,6 +131,34 @@ bool usableKeySequence(const char* s) {
     return true;
 }
 
+// The PC's palette set as the terminal's sixteen colours, and every PC
+// colour sent as one of them; nothing where the form is not known.
+void setPcPalette(TerminalCaps& caps, PaletteForm form, const std::string& giveBack) {
+    caps.setPalette = pcPaletteSequence(form);
+    if (caps.setPalette.empty()) return;
+    caps.resetPalette = giveBack;
+    caps.sixteen = ALL_SIXTEEN;
+}
+
+void forgetPalette(TerminalCaps& caps) {
+    if (caps.setPalette.empty()) return;
+    caps.setPalette.clear();
+    caps.resetPalette.clear();
+    caps.sixteen = 0;
+}
+
+// tmux 3.3 or later, by its TERM_PROGRAM_VERSION ("3.3a", "next-3.4"): it
+// sets a pane's palette (OSC 4, given back by OSC 104) and repeats (REP).
+bool tmuxFrom33(const char* version) {
+    if (!version) return false;
+    if (std::strncmp(version, "next-", 5) == 0) version += 5;
+    char* end = nullptr;
+    const long major = std::strtol(version, &end, 10);
+    if (end == version || *end != '.') return false;
+    const long minor = std::strtol(end + 1, nullptr, 10);
+    return major > 3 || (major == 3 && minor >= 3);
+}
+
 // The entry for term into caps; false when terminfo has none.
 bool readTerminfo(const char* term, TerminalCaps& caps) {
     const std::optional<TerminfoEntry> entry = findTerminfo(term);
@@ -148,13 +190,10 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
     caps.exitScreen = alternate ? screenOut : "";
     // The palette set only where it can be given back.
     const std::string original = text(oc);
-    if (entry->flag(TerminfoFlag::ccc) && !original.empty()) {
-        caps.setPalette = pcPaletteSequence(paletteForm(entry->string(initc)));
-        if (!caps.setPalette.empty()) {
-            caps.resetPalette = original;
-            caps.sixteen = ALL_SIXTEEN;
-        }
-    }
+    if (entry->flag(TerminfoFlag::ccc) && !original.empty())
+        setPcPalette(caps, paletteForm(entry->string(initc)), original);
+    else if (xtermPaletteEntry(term))
+        setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
     const char* repeat = entry->string(rep);
     caps.repeat = repeat && std::strcmp(repeat, REPEAT_AS_ECMA48) == 0;
     for (const KeyName& k : KEY_NAMES) {
@@ -191,6 +230,30 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     return caps;
 }
 
+void fitMultiplexer(TerminalCaps& caps, const MultiplexerEnvironment& m, Palette palette) {
+    if (m.sty && *m.sty) {
+        // GNU screen repeats nothing, erases in the default colours unless
+        // told otherwise, and passes no palette on.
+        caps.repeat = false;
+        caps.backColorErase = false;
+        forgetPalette(caps);
+    } else if (m.tmux && *m.tmux) {
+        // tmux repeats 7-bit characters alone and erases in the current
+        // background; from 3.3 on it repeats whatever its entries say and
+        // sets a pane's own palette.
+        caps.repeatsAnyGlyph = false;
+        caps.backColorErase = true;
+        const bool recent = m.termProgram && std::strcmp(m.termProgram, "tmux") == 0 && tmuxFrom33(m.version);
+        if (!recent) {
+            forgetPalette(caps);
+            return;
+        }
+        caps.repeat = true;
+        if (palette == Palette::pc && caps.sixteen != ALL_SIXTEEN)
+            setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
+    }
+}
+
 std::string localeCodeset(const char* name) {
     if (!name || !*name) return "";
     if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) return "ANSI_X3.4-1968";
@@ -212,5 +275,10 @@ TerminalCaps detectTerminal(Palette palette) {
             break;
         }
     }
-    return detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str(), palette);
+    TerminalCaps caps = detectCapabilities(std::getenv("TERM"), std::getenv("COLORTERM"), codeset.c_str(), palette);
+    fitMultiplexer(caps,
+                   {std::getenv("TMUX"), std::getenv("STY"), std::getenv("TERM_PROGRAM"),
+                    std::getenv("TERM_PROGRAM_VERSION")},
+                   palette);
+    return caps;
 }

@@ -26,6 +26,17 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
 // "" where the name gives none, ANSI_X3.4-1968 for C and POSIX.
 std::string localeCodeset(const char* name);
 
-// Detection from the environment: TERM, COLORTERM and the locale (where no
-// locale is named at all, UTF-8).
+// A terminal multiplexer's traces in the environment (each may be null): TMUX
+// and STY, which tmux and GNU screen set in their windows, and tmux's
+// TERM_PROGRAM and TERM_PROGRAM_VERSION.
+struct MultiplexerEnvironment {
+    const char *tmux, *sty, *termProgram, *version;
+};
+
+// Inside a multiplexer the output goes to it, whatever TERM says (users often
+// set it to the outer terminal's name): caps take what the multiplexer does.
+void fitMultiplexer(TerminalCaps& caps, const MultiplexerEnvironment& m, Palette palette = Palette::pc);
+
+// Detection from the environment: TERM, COLORTERM, the locale (where no
+// locale is named at all, UTF-8) and a multiplexer's traces.
 TerminalCaps detectTerminal(Palette palette = Palette::pc);

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "screen/glyph_encoding.h"
+
 namespace terminal {
 namespace {
 
@@ -282,7 +284,7 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
     append(enterSeq, enterLen, SAVE_MODES);
     if (alternateScreen) append(enterSeq, enterLen, caps.enterScreen.c_str());
     append(enterSeq, enterLen, SET_MODES);
-    if (caps.glyphs == GlyphEncoding::dec && caps.enableAcs.size() < SEQ_MAX / 4)
+    if ((caps.glyphs == GlyphEncoding::dec || lineRuns(caps)) && caps.enableAcs.size() < SEQ_MAX / 4)
         append(enterSeq, enterLen, caps.enableAcs.c_str());
     // The PC's palette as the terminal's own sixteen colours, and back.
     const bool palette = !caps.setPalette.empty() &&
@@ -293,7 +295,7 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
 
     append(exitSeq, exitLen, "\x1b[0m");
     if (palette) append(exitSeq, exitLen, caps.resetPalette.c_str());
-    if (caps.glyphs == GlyphEncoding::dec && caps.exitAcs.size() < SEQ_MAX / 4)
+    if ((caps.glyphs == GlyphEncoding::dec || lineRuns(caps)) && caps.exitAcs.size() < SEQ_MAX / 4)
         append(exitSeq, exitLen, caps.exitAcs.c_str());
     // Without an alternate screen the last screen stays, and the shell's
     // prompt goes on the row under the canvas, clear of any box on it.

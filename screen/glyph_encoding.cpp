@@ -43,6 +43,12 @@ constexpr DecGlyph DEC_GLYPHS[] = {
     {0x1A, '+'}, {0x1B, ','},
 };
 
+// The box lines the DEC set draws exactly as code page 437 does: the single ones.
+constexpr DecGlyph EXACT_DEC_LINES[] = {
+    {0xB3, 'x'}, {0xC4, 'q'}, {0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xD9, 'j'},
+    {0xC3, 't'}, {0xB4, 'u'}, {0xC2, 'w'}, {0xC1, 'v'}, {0xC5, 'n'},
+};
+
 // The first of ISO-8859-1's upper half that a terminal draws (below it, C1 controls).
 constexpr char32_t LATIN1_FIRST = 0xA0;
 
@@ -106,5 +112,20 @@ void buildGlyphTable(const TerminalCaps& caps, GlyphTable& t) {
             t.lineDrawing[g.cp437] = true;
         }
     }
-    for (int b = 0; b < 256; ++b) t.repeatable[b] = t.length[b] == 1 && static_cast<unsigned char>(t.bytes[b][0]) < 0x80;
+    for (int b = 0; b < 256; ++b) {
+        const bool sevenBit = t.length[b] == 1 && static_cast<unsigned char>(t.bytes[b][0]) < 0x80;
+        t.repeatable[b] = t.length[b] > 0 && (caps.repeatsAnyGlyph || sevenBit);
+    }
+    std::memset(t.lineRun, 0, sizeof t.lineRun);
+    if (lineRuns(caps)) {
+        for (const DecGlyph& g : EXACT_DEC_LINES) {
+            t.lineRun[g.cp437] = acsChar(caps.acsc, g.vt100);
+            t.repeatable[g.cp437] = t.lineRun[g.cp437] != 0;
+        }
+    }
+}
+
+bool lineRuns(const TerminalCaps& caps) {
+    return caps.glyphs == GlyphEncoding::utf8 && caps.repeat && !caps.repeatsAnyGlyph && !caps.acsc.empty() &&
+           !caps.enterAcs.empty() && !caps.exitAcs.empty();
 }

@@ -20,6 +20,9 @@ PaintOptions paintOptionsFor(const TerminalCaps& caps, GlyphTable& glyphs) {
     if (caps.glyphs == GlyphEncoding::dec) {
         options.enterAcs = caps.enterAcs;
         options.exitAcs = caps.exitAcs;
+    } else if (lineRuns(caps)) {
+        options.lineRunIn = caps.enterAcs;
+        options.lineRunOut = caps.exitAcs;
     }
     return options;
 }
@@ -92,6 +95,17 @@ void putRepeated(Pen& p, uint8_t ch, int count) {
     p.out.put("\x1b[");
     if (count > 2) appendNumber(p.out, count - 1);
     p.out.put('b');
+    p.col += count;
+}
+
+// A run of count box lines as its DEC character and REP, in that set and out.
+void putLineRun(Pen& p, char line, int count) {
+    p.out.put(p.options.lineRunIn.c_str());
+    p.out.put(line);
+    p.out.put("\x1b[");
+    if (count > 2) appendNumber(p.out, count - 1);
+    p.out.put('b');
+    p.out.put(p.options.lineRunOut.c_str());
     p.col += count;
 }
 
@@ -311,10 +325,15 @@ int paintRun(Pen& p, int r, const Cell* cells, const uint16_t* next, const uint1
     // the cursor on to the next row): those cells are painted on their own.
     const int repeatEnd = std::min(end, SCREEN_COLS - 2);
     const int glyph = p.glyphs.length[cell.ch];
-    if (repeatEnd - c < 2 || glyph + countedCost(repeatEnd - c - 1) >= changed * glyph) return c;
+    const char line = p.glyphs.lineRun[cell.ch];
+    const int first = line ? static_cast<int>(p.options.lineRunIn.size() + 1 + p.options.lineRunOut.size()) : glyph;
+    if (repeatEnd - c < 2 || first + countedCost(repeatEnd - c - 1) >= changed * glyph) return c;
     moveTo(p, cells, r, c);
     setColors(p, cell.attr);
-    putRepeated(p, cell.ch, repeatEnd - c);
+    if (line)
+        putLineRun(p, line, repeatEnd - c);
+    else
+        putRepeated(p, cell.ch, repeatEnd - c);
     return repeatEnd;
 }
 

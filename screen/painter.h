@@ -29,6 +29,9 @@ struct PaintOptions {
     // line-drawing set and out of it for the glyphs drawn there.
     const GlyphTable* glyphs = nullptr;
     std::string enterAcs, exitAcs;
+    // The switches for the runs of box lines repeated in the DEC set where
+    // the glyphs are otherwise UTF-8 (the table's lineRun).
+    std::string lineRunIn, lineRunOut;
 };
 
 // The options for a terminal with these abilities; glyphs is filled for it.

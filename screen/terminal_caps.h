@@ -44,6 +44,8 @@ struct TerminalCaps {
     std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
     std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
     bool repeat = false;       // REP (the glyph, then CSI n b) repeats the glyph before
+    // ... a glyph of several bytes too, not only a 7-bit one (tmux repeats those alone)
+    bool repeatsAnyGlyph = true;
     // The terminal may be asked whether it has the progressive keyboard
     // enhancement (CSI ? u): not a PC's ANSI terminal or the Linux console.
     bool askKeyboard = true;

@@ -64,6 +64,47 @@ TEST(Capabilities, RepeatWhereTheEntryHasIt) {
         EXPECT_FALSE(detectCapabilities(term, nullptr, "UTF-8").repeat) << term;
 }
 
+// Inside a multiplexer what it does counts, whatever TERM names: GNU screen
+// repeats nothing, erases in the default colours and passes no palette on;
+// tmux repeats 7-bit characters alone, and from 3.3 on repeats whatever its
+// entry says and sets its own palette.
+TEST(Capabilities, AMultiplexerInTheEnvironmentHasTheLastWord) {
+    if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for xterm here";
+    const char* const TMUX = "/tmp/tmux-0/default,1,0";
+    const struct {
+        const char* term;
+        MultiplexerEnvironment m;
+        bool repeat, anyGlyph, bce, paletteSet;
+    } cases[] = {
+        {"xterm-256color", {nullptr, nullptr, nullptr, nullptr}, true, true, true, true},
+        {"xterm-256color", {nullptr, "1234.pts-0.host", nullptr, nullptr}, false, true, false, false},
+        {"xterm-256color", {TMUX, nullptr, nullptr, nullptr}, true, false, true, false},
+        {"xterm-256color", {TMUX, nullptr, "tmux", "3.2a"}, true, false, true, false},
+        {"xterm-256color", {TMUX, nullptr, "tmux", "3.3a"}, true, false, true, true},
+        {"tmux-256color", {TMUX, nullptr, "tmux", "3.3a"}, true, false, true, true},
+        {"screen-256color", {TMUX, nullptr, "tmux", "next-3.4"}, true, false, true, true},
+        {"tmux-256color", {TMUX, nullptr, "tmux", "3"}, false, false, true, false},
+        {"tmux-256color", {"", nullptr, "tmux", "3.3a"}, false, true, true, false},  // an empty TMUX is none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + (c.m.tmux ? "tmux " : "") + (c.m.sty ? "screen " : "") +
+                     (c.m.version ? c.m.version : ""));
+        TerminalCaps caps = detectCapabilities(c.term, nullptr, "UTF-8");
+        fitMultiplexer(caps, c.m);
+        EXPECT_EQ(caps.repeat, c.repeat);
+        EXPECT_EQ(caps.repeatsAnyGlyph, c.anyGlyph);
+        EXPECT_EQ(caps.backColorErase, c.bce);
+        EXPECT_EQ(caps.setPalette, c.paletteSet ? pcPaletteSequence(PaletteForm::osc4) : "");
+        EXPECT_EQ(caps.resetPalette, c.paletteSet ? "\x1b]104\a" : "");
+        EXPECT_EQ(caps.sixteen, c.paletteSet ? ALL_SIXTEEN : 0);
+    }
+    // The terminal's own palette, as the reader asked, stays asked for inside tmux.
+    TerminalCaps own = detectCapabilities("tmux-256color", nullptr, "UTF-8", Palette::terminals);
+    fitMultiplexer(own, {TMUX, nullptr, "tmux", "3.3a"}, Palette::terminals);
+    EXPECT_EQ(own.setPalette, "");
+    EXPECT_EQ(own.sixteen, ALL_SIXTEEN);
+}
+
 TEST(Capabilities, Latin1ByItsCodeset) {
     for (const char* codeset : {"ISO-8859-1", "iso88591", "ISO8859-1", "latin1"})
         EXPECT_TRUE(detectCapabilities("xterm", nullptr, codeset).latin1) << codeset;
@@ -121,7 +162,7 @@ TEST(Capabilities, ThePaletteSetWhereTheEntryCanGiveItBack) {
         {"rxvt-unicode-256color", PaletteForm::none, "", false},  // no oc: it could not be given back
         {"tmux-256color", PaletteForm::none, "", false},
         {"xterm", PaletteForm::none, "", false},
-        {"xterm-direct", PaletteForm::none, "", false},
+        {"xterm-direct", PaletteForm::osc4, "\x1b]104\a", true},  // xterm, though its entry has no initc
         {"ansi", PaletteForm::none, "", true},  // a PC's own terminal
     };
     for (const auto& c : cases) {

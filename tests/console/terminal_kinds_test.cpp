@@ -88,21 +88,28 @@ TEST(TerminalKinds, ColoursByTheEntry) {
         const char* colorterm;
         ColorStyle colors;
         bool paletteSet;
+        bool insideTmux = false;  // in a tmux pane: tmux's traces in the environment
     } cases[] = {
         {{"xterm", "C.UTF-8"}, "", ColorStyle::basic16, false},
         {{"xterm-256color", "C.UTF-8"}, "", ColorStyle::indexed256, true},
         {{"xterm-256color", "C.UTF-8"}, "truecolor", ColorStyle::direct24, true},
-        {{"xterm-direct", "C.UTF-8"}, "", ColorStyle::direct24, false},
+        {{"xterm-direct", "C.UTF-8"}, "", ColorStyle::direct24, true},
         {{"tmux-256color", "C.UTF-8"}, "", ColorStyle::indexed256, false},
+        {{"tmux-256color", "C.UTF-8"}, "", ColorStyle::indexed256, true, true},
         {{"qw-no-such-terminal", "C.UTF-8"}, "", ColorStyle::basic16, false},
         // No locale named at all (as under a telnet daemon): UTF-8, as before.
         {{"xterm", ""}, "", ColorStyle::basic16, false},
     };
     const Frame want = demoFrame();
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.kind.term) + " " + c.colorterm);
+        SCOPED_TRACE(std::string(c.kind.term) + " " + c.colorterm + (c.insideTmux ? " in tmux" : ""));
         PtyHarness h;
         h.setEnv("COLORTERM", c.colorterm);
+        if (c.insideTmux) {
+            h.setEnv("TMUX", "/tmp/tmux-0/default,1,0");
+            h.setEnv("TERM_PROGRAM", "tmux");
+            h.setEnv("TERM_PROGRAM_VERSION", "3.3a");
+        }
         startAs(h, c.kind);
         EXPECT_EQ(frameMismatches(h.screen(), want, c.colors), "");
         const std::string painted = h.output();

@@ -39,6 +39,25 @@ TEST(RealTerminals, GnuScreenWithoutBackColourEraseShowsEveryColour) {
     ASSERT_TRUE(h.waitForExit());
 }
 
+// GNU screen set up to call itself xterm-256color, as it often is: the entry
+// says REP, back-colour erase and a palette that can be set, and screen does
+// none of these, so the reader goes by screen's own traces (STY), not TERM.
+TEST(RealTerminals, GnuScreenCalledXtermShowsEveryCellAsItIs) {
+    ScratchDir dir;
+    ::chmod(dir.path().c_str(), 0700);
+    writeFile(dir.file("screenrc"), "startup_message off\nterm xterm-256color\n");
+    PtyHarness h;
+    h.setEnv("TERM", "xterm-256color");
+    h.setEnv("SCREENDIR", dir.path());
+    h.start("/usr/bin/screen", {"-c", dir.file("screenrc"), "-S", "qw", QW_QUILLWIRE, "/0"});
+    const Frame want = frameOf(pageOneScreen);
+    const bool shown = h.waitForScreen(
+        [&](const VtScreen& vt) { return frameMismatches(vt, want, ColorStyle::indexed256).empty(); }, 10000);
+    EXPECT_TRUE(shown) << frameMismatches(h.screen(), want, ColorStyle::indexed256, cp437ToUnicode, 20);
+    h.sendKeys("I");
+    ASSERT_TRUE(h.waitForExit());
+}
+
 // Waits until the program in the session's one pane blocks reading a key.
 bool readerInPaneWaitsForAKey(const string& socket) {
     const string ask = "tmux -S '" + socket + "' display-message -p '#{pane_pid}'";

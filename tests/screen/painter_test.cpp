@@ -140,6 +140,75 @@ INSTANTIATE_TEST_SUITE_P(Styles, PainterRoundTrip,
                                                               ColorStyle::direct24),
                                             ::testing::Bool(), ::testing::Bool()));
 
+std::string painted(const Frame* previous, const Frame& next, const PaintOptions& options) {
+    std::string bytes;
+    paintFrameInto(bytes, previous, next, options);
+    return bytes;
+}
+
+// Whether some REP follows a byte of a glyph of several bytes.
+bool repeatsAfterEightBit(const std::string& bytes) {
+    for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+        size_t k = i + 2;
+        while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9') ++k;
+        if (k < bytes.size() && bytes[k] == 'b' && i > 0 && static_cast<unsigned char>(bytes[i - 1]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+// A row of 78 single and one of 78 double box lines, and a column of single ones.
+Frame boxLines() {
+    Frame f;
+    for (int c = 0; c < 78; ++c) {
+        f.at(3, c) = Cell{0xC4, 0x07};
+        f.at(5, c) = Cell{0xCD, 0x1E};
+    }
+    for (int r = 0; r < SCREEN_ROWS; ++r) f.at(r, 79) = Cell{0xB3, 0x07};
+    return f;
+}
+
+// A terminal that repeats any glyph gets a run of box lines as one glyph
+// and REP; one that repeats 7-bit characters alone (tmux) never has a glyph
+// of several bytes repeated, and gets runs of single box lines as the DEC
+// set's character, repeated, in that set and straight back out.
+TEST(Painter, BoxLinesRepeatedAsTheTerminalCan) {
+    TerminalCaps any;
+    any.repeat = true;
+    GlyphTable anyGlyphs;
+    const std::string anyBytes = painted(nullptr, boxLines(), paintOptionsFor(any, anyGlyphs));
+    EXPECT_NE(anyBytes.find("\u2500\x1b[77b"), std::string::npos);
+    EXPECT_NE(anyBytes.find("\u2550\x1b[77b"), std::string::npos);
+
+    TerminalCaps tmux = any;  // as tmux-256color's entry has the set
+    tmux.repeatsAnyGlyph = false;
+    tmux.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    tmux.enterAcs = "\x0e";
+    tmux.exitAcs = "\x0f";
+    tmux.enableAcs = "\x1b(B\x1b)0";
+    GlyphTable tmuxGlyphs;
+    const PaintOptions options = paintOptionsFor(tmux, tmuxGlyphs);
+    std::mt19937 rng(3);
+    VtScreen vt;
+    vt.write(tmux.enableAcs);
+    Frame shown = boxLines();
+    std::string bytes = painted(nullptr, shown, options);
+    EXPECT_NE(bytes.find("\x0eq\x1b[77b\x0f"), std::string::npos);
+    for (int step = 0; step < 30; ++step) {
+        EXPECT_FALSE(repeatsAfterEightBit(bytes)) << "step " << step;
+        vt.write(bytes);
+        expectShows(vt, shown, ColorStyle::basic16, "step " + std::to_string(step));
+        Frame next = withRuns(rng, step % 3 ? changedSome(rng, shown) : randomFrame(rng, step % 2));
+        for (int n = 0; n < 4; ++n) {  // runs of single lines among them
+            const int r = static_cast<int>(rng() % SCREEN_ROWS), from = static_cast<int>(rng() % 60);
+            for (int c = from; c < from + 3 + n * 5; ++c) next.at(r, c) = Cell{n % 2 ? uint8_t{0xC4} : uint8_t{0xC5}, 0x1B};
+        }
+        bytes = painted(&shown, next, options);
+        shown = next;
+        if (HasFailure()) return;
+    }
+}
+
 TEST(Painter, EveryByteIsAGlyphNeverAControl) {
     Frame f;
     for (int i = 0; i < 256; ++i) f.cells[i] = Cell{static_cast<uint8_t>(i), 0x1E};

@@ -78,7 +78,11 @@ void PtyHarness::start(const std::string& program, const std::vector<std::string
     for (char** e = environ; *e; ++e) {
         const std::string s = *e;
         const std::string name = s.substr(0, s.find('='));
-        if (name == "TERM" || name == "COLORTERM" || name == "LANG" || name.rfind("LC_", 0) == 0) continue;
+        // The harness's pty is the terminal: none of the one the tests run in,
+        // nor of a multiplexer they may run inside.
+        if (name == "TERM" || name == "COLORTERM" || name == "LANG" || name.rfind("LC_", 0) == 0 ||
+            name == "TMUX" || name == "STY" || name.rfind("TERM_PROGRAM", 0) == 0)
+            continue;
         bool overridden = false;
         for (auto& [n, v] : env_) overridden |= n == name;
         if (!overridden) envStrings.push_back(s);
