@@ -472,10 +472,11 @@ int changedCells(const Cell* a, const Cell* b, Cell blank) {
     return n;
 }
 
-int cellsNot(const Frame& f, Cell blank) {
+// Cells of rows [from, to) of f that are not blank.
+int cellsNot(const Frame& f, Cell blank, int from, int to) {
     const uint16_t blankWord = wordAt(&blank, 0);
     int n = 0;
-    for (int r = 0; r < SCREEN_ROWS; ++r) {
+    for (int r = from; r < to; ++r) {
         const Cell* row = rowOf(f, r);
         uint16_t inRow = 0;
         for (int c = 0; c < SCREEN_COLS; ++c) inRow += static_cast<uint16_t>(wordAt(row, c) != blankWord);
@@ -511,21 +512,52 @@ void placeCursor(Pen& p, const Frame& next) {
     moveTo(p, rowOf(next, next.cursorRow), next.cursorRow, next.cursorCol);
 }
 
-// The canvas erased in blank and painted afresh; the cursor is hidden meanwhile.
-void paintAfresh(Pen& p, const Frame& next, const Cell& blank, bool terminalKnown) {
+// The rows painted afresh: [from, to). The rows above and below are shown
+// as they are to be and are left alone.
+struct Rows {
+    int from = 0, to = SCREEN_ROWS;
+};
+
+// The rows a fresh paint erases where the terminal is the canvas, given the
+// rows that change: all but the unchanged ones at the top or, where those
+// are more, at the bottom (ED from the cursor on, or up to it).
+Rows rowsToErase(RowMask changed) {
+    if (changed == 0) return {};
+    const int top = std::countr_zero(changed);
+    const int bottom = SCREEN_ROWS - (32 - std::countl_zero(changed));
+    if (top == 0 && bottom == 0) return {};
+    return top >= bottom ? Rows{top, SCREEN_ROWS} : Rows{0, SCREEN_ROWS - bottom};
+}
+
+// The canvas's rows erased in blank and painted afresh; the cursor is hidden
+// meanwhile. shown: what the terminal shows, nullptr where not known.
+void paintAfresh(Pen& p, const Frame* shown, const Frame& next, const Cell& blank, Rows rows) {
     p.out.put("\x1b[?25l");
     Cell erased[SCREEN_COLS];
     for (Cell& cell : erased) cell = blank;
     if (p.options.wholeTerminal && p.options.backColorErase) {
         setColors(p, blank.attr);
-        p.out.put("\x1b[2J");
-        for (int r = 0; r < SCREEN_ROWS; ++r) paintRow(p, r, rowOf(next, r), erased);
+        if (rows.from > 0) {
+            moveAbsolute(p, rows.from, 0);
+            p.out.put("\x1b[J");  // ED: from the cursor to the end
+            p.row = rows.from;
+            p.col = 0;
+        } else if (rows.to < SCREEN_ROWS) {
+            moveAbsolute(p, rows.to - 1, SCREEN_COLS - 1);
+            p.out.put("\x1b[1J");  // ED 1: from the start to the cursor
+            p.row = rows.to - 1;
+            p.col = SCREEN_COLS - 1;
+        } else {
+            p.out.put("\x1b[2J");
+        }
+        for (int r = rows.from; r < rows.to; ++r) paintRow(p, r, rowOf(next, r), erased);
     } else {
         // A terminal larger than the canvas keeps its own colours around it:
         // the canvas is erased row by row, within its 80 columns.
-        if (!terminalKnown) p.out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
-        for (int r = 0; r < SCREEN_ROWS; ++r) {
+        if (!shown) p.out.put("\x1b[0m\x1b[H\x1b[2J");  // nothing left over around the canvas
+        for (int r = rows.from; r < rows.to; ++r) {
             const Cell* cells = rowOf(next, r);
+            if (shown && rowsEqual(*shown, next, r)) continue;
             int blanks = 0;
             for (int c = 0; c < SCREEN_COLS; ++c) blanks += cells[c] == blank;
             const bool erase = p.options.backColorErase && blanks >= tailEraseCost(p, 0);
@@ -534,7 +566,7 @@ void paintAfresh(Pen& p, const Frame& next, const Cell& blank, bool terminalKnow
                 setColors(p, blank.attr);
                 eraseCells(p, 0, SCREEN_COLS);
             }
-            paintRow(p, r, cells, erase ? erased : nullptr);
+            paintRow(p, r, cells, erase ? erased : shown ? rowOf(*shown, r) : nullptr);
         }
     }
     placeCursor(p, next);
@@ -545,12 +577,12 @@ void paintAfresh(Pen& p, const Frame& next, const Cell& blank, bool terminalKnow
 void paintChanges(Pen& p, const Frame* previous, const Frame& next, const PaintOptions& options,
                   RowMask rowsChanged) {
     if (!previous) {
-        paintAfresh(p, next, commonestBlank(next), false);
+        paintAfresh(p, nullptr, next, commonestBlank(next), Rows{});
         return;
     }
     // The cells each way paints: here the changed cells that are not the
     // blank (those that are become erases, a few bytes a row), afresh the
-    // cells that are not the blank.
+    // cells that are not the blank in the rows erased.
     const Cell blank = likelyBlank(next);
     RowMask rows = 0;
     int changed = 0;
@@ -565,10 +597,12 @@ void paintChanges(Pen& p, const Frame* previous, const Frame& next, const PaintO
     // that, the diff is never much longer and the screen is not counted.
     // Without back-colour erase a fresh paint writes every cell: never shorter.
     const int afreshCost = options.wholeTerminal ? 0 : ROW_ERASES_COST;
-    if (options.backColorErase && changed > MIN_AFRESH_CHANGES + afreshCost &&
-        changed > cellsNot(next, blank) + afreshCost) {
-        paintAfresh(p, next, blank, true);
-        return;
+    if (options.backColorErase && changed > MIN_AFRESH_CHANGES + afreshCost) {
+        const Rows erased = options.wholeTerminal ? rowsToErase(rows) : Rows{};
+        if (changed > cellsNot(next, blank, erased.from, erased.to) + afreshCost) {
+            paintAfresh(p, previous, next, blank, erased);
+            return;
+        }
     }
     paintRows(p, next, *previous, rows);
     placeCursor(p, next);

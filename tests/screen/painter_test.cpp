@@ -292,6 +292,51 @@ TEST(Painter, OnlyChangedCellsAreSent) {
     expectShows(vt, d, ColorStyle::basic16, "spread changes");
 }
 
+// A new page under an unchanged title or over an unchanged footer: the
+// canvas erased afresh but for those rows, which are not sent again, on an
+// 80x25 terminal and on a larger one.
+TEST(Painter, AFreshPaintKeepsTheUnchangedRowsAtTheTopOrBottom) {
+    Frame page;
+    for (int r = 0; r < SCREEN_ROWS; ++r)
+        for (int c = 0; c < SCREEN_COLS; ++c)
+            page.at(r, c) = c < 70 ? Cell{static_cast<uint8_t>('a' + (r + c) % 26), 0x07} : Cell{' ', 0x07};
+    const std::string title = "The Title Row Stays", footer = "The Footer Row Stays";
+    auto withRow = [](Frame f, int r, const std::string& text) {
+        for (int c = 0; c < SCREEN_COLS; ++c)
+            f.at(r, c) = c < static_cast<int>(text.size()) ? Cell{static_cast<uint8_t>(text[c]), 0x0E} : Cell{' ', 0x07};
+        return f;
+    };
+    Frame next = page;
+    for (Cell& cell : next.cells)
+        if (cell.ch != ' ') cell.ch = static_cast<uint8_t>('A' + (cell.ch - 'a' + 7) % 26);
+    const struct {
+        const char* what;
+        Frame shown, next;
+        const std::string& kept;
+    } cases[] = {
+        {"under a title", withRow(withRow(page, 0, title), 1, title), withRow(withRow(next, 0, title), 1, title),
+         title},
+        {"over a footer", withRow(page, 24, footer), withRow(next, 24, footer), footer},
+    };
+    for (const auto& c : cases) {
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (whole ? ", 80x25" : ", larger"));
+            PaintOptions options;
+            options.wholeTerminal = whole;
+            const std::string bytes = painted(&c.shown, c.next, options);
+            EXPECT_EQ(bytes.find(c.kept), std::string::npos);
+            EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
+            if (whole) {
+                EXPECT_NE(bytes.find(c.kept == title ? "\x1b[J" : "\x1b[1J"), std::string::npos) << "erased";
+            }
+            VtScreen vt;
+            vt.write(painted(nullptr, c.shown, options));
+            vt.write(bytes);
+            expectShows(vt, c.next, ColorStyle::basic16, c.what);
+        }
+    }
+}
+
 TEST(Painter, TheCanvasStandsTopLeftOnALargerTerminal) {
     VtScreen vt(30, 100);
     vt.write("\x1b[41mleft over from before\x1b[28;90Hjunk");
