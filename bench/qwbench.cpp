@@ -781,6 +781,8 @@ int tmuxReport(const string& program, const string& tmux) {
 // terminal answers the keyboard query, as kitty, foot, WezTerm and Ghostty
 // do, and then sends ESC as CSI 27 u. inside: the multiplexer whose window
 // the terminal stands for, with the traces it leaves in the environment.
+// identity: what the terminal answers when asked who it is (DA2), as xterm
+// and kitty answer; "" where it does not answer.
 enum class Inside { nothing, tmux, screen };
 struct Family {
     const char* id;
@@ -789,18 +791,22 @@ struct Family {
     const char* lang;
     bool keyboard;
     Inside inside = Inside::nothing;
+    const char* identity = "";
 };
 
+constexpr const char* XTERM_IDENTITY = "\x1b[>41;379;0c";
+constexpr const char* KITTY_IDENTITY = "\x1b[>1;4000;29c";
+
 constexpr Family FAMILIES[] = {
-    {"xterm-256color", "xterm-256color", "", "C.UTF-8", false},
-    {"xterm", "xterm", "", "C.UTF-8", false},
-    {"truecolor", "xterm-256color", "truecolor", "C.UTF-8", false},
-    {"xterm-direct", "xterm-direct", "", "C.UTF-8", false},
+    {"xterm-256color", "xterm-256color", "", "C.UTF-8", false, Inside::nothing, XTERM_IDENTITY},
+    {"xterm", "xterm", "", "C.UTF-8", false, Inside::nothing, XTERM_IDENTITY},
+    {"truecolor", "xterm-256color", "truecolor", "C.UTF-8", false, Inside::nothing, XTERM_IDENTITY},
+    {"xterm-direct", "xterm-direct", "", "C.UTF-8", false, Inside::nothing, XTERM_IDENTITY},
     {"tmux-256color", "tmux-256color", "", "C.UTF-8", false, Inside::tmux},
     {"screen", "screen", "", "C.UTF-8", false, Inside::screen},
     {"linux", "linux", "", "C.UTF-8", false},
-    {"lang-c", "xterm-256color", "", "C", false},
-    {"keyboard", "xterm-256color", "", "C.UTF-8", true},
+    {"lang-c", "xterm-256color", "", "C", false, Inside::nothing, XTERM_IDENTITY},
+    {"keyboard", "xterm-256color", "", "C.UTF-8", true, Inside::nothing, KITTY_IDENTITY},
 };
 
 // The version of the tmux installed here ("3.3a"), which a tmux window
@@ -864,10 +870,11 @@ double timedKey(Pty& p, const string& bytes) {
     return microseconds(last - typed);
 }
 
-// The answer a terminal with the keyboard enhancement gives its query.
-void answerKeyboardQuery(Pty& p) {
-    if (p.output.find("\x1b[?u") == string::npos) return;
-    p.key("\x1b[?0u");
+// The answers the family's terminal gives the program's queries: the
+// keyboard enhancement's, and who it is.
+void answerQueries(Pty& p, const Family& f) {
+    if (f.keyboard && p.output.find("\x1b[?u") != string::npos) p.key("\x1b[?0u");
+    if (*f.identity && p.output.find("\x1b[>c") != string::npos) p.key(f.identity);
 }
 
 string familyKey(const Family& f, const string& dos) {
@@ -887,7 +894,7 @@ void familyTour(const Family& f, const Tour& t, const string& program, vector<si
     Pty p = readerTerminal(f);
     p.start({program});
     p.waitForRead(-1);
-    if (f.keyboard) answerKeyboardQuery(p);
+    answerQueries(p, f);
     for (const string& k : t.keys) {
         if (p.pid < 0) break;
         const size_t before = p.output.size();
@@ -914,7 +921,7 @@ int streamReport(const string& program, const string& id) {
     Pty p = readerTerminal(*f);
     p.start({program});
     p.waitForRead(-1);
-    if (f->keyboard) answerKeyboardQuery(p);
+    answerQueries(p, *f);
     const size_t start = p.output.size();
     for (size_t i = 0; i + 1 < t.keys.size() && p.pid > 0; ++i) timedKey(p, familyKey(*f, t.keys[i]));
     if (p.pid > 0) {
@@ -933,7 +940,7 @@ vector<double> escTimes(const Family& f, const string& program) {
     Pty p = readerTerminal(f);
     p.start({program});
     p.waitForRead(-1);
-    if (f.keyboard) answerKeyboardQuery(p);
+    answerQueries(p, f);
     p.key("x");
     p.key("x");
     vector<double> us;

@@ -196,6 +196,7 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
         setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
     const char* repeat = entry->string(rep);
     caps.repeat = repeat && std::strcmp(repeat, REPEAT_AS_ECMA48) == 0;
+    caps.askIdentity = caps.repeat;
     for (const KeyName& k : KEY_NAMES) {
         const char* s = entry->string(k.capability);
         if (s && usableKeySequence(s)) caps.keys.push_back({s, k.scan});
@@ -235,6 +236,7 @@ void fitMultiplexer(TerminalCaps& caps, const MultiplexerEnvironment& m, Palette
         // GNU screen repeats nothing, erases in the default colours unless
         // told otherwise, and passes no palette on.
         caps.repeat = false;
+        caps.askIdentity = false;
         caps.backColorErase = false;
         forgetPalette(caps);
     } else if (m.tmux && *m.tmux) {
@@ -242,6 +244,7 @@ void fitMultiplexer(TerminalCaps& caps, const MultiplexerEnvironment& m, Palette
         // background; from 3.3 on it repeats whatever its entries say and
         // sets a pane's own palette.
         caps.repeatsAnyGlyph = false;
+        caps.askIdentity = false;
         caps.backColorErase = true;
         const bool recent = m.termProgram && std::strcmp(m.termProgram, "tmux") == 0 && tmuxFrom33(m.version);
         if (!recent) {

@@ -135,6 +135,8 @@ KeyRead readKeyNoEcho() {
         if (c.ended == KeyEvent::key) flushTo(c);
         if (c.ended != KeyEvent::key) return {c.ended};
         const KeyRead read = c.parts.keys->readKey();
+        if (const TerminalIdentity identity = c.parts.keys->takeIdentity(); identity != TerminalIdentity::unknown)
+            c.parts.output->terminalIdentified(identity);
         if (read.event == KeyEvent::resized) return read;
         if (read.event != KeyEvent::key) {
             c.ended = read.event;

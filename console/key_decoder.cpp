@@ -147,6 +147,9 @@ int firstNumber(std::string_view params) {
 
 // The keypad's keys in the keyboard enhancement's private code points, from
 // KP_0 on, each as the key the PC has.
+// The kinds of terminal that answer who they are as multiplexers.
+constexpr int SCREEN_KIND = 83, TMUX_KIND = 84;
+
 constexpr int KEYPAD_FIRST = 57399;
 constexpr int KEYPAD_KEYS[] = {'0', '1', '2', '3', '4', '5',       '6',  '7',  '8',    '9',  '.',
                                '/', '*', '-', '+', KEY_ENTER, '=', ',', LEFT, RIGHT, UP,   DOWN,
@@ -414,6 +417,15 @@ int KeyDecoder::canonicalKey() const {
     return key < 0x100 && !params.empty() ? NO_KEY : key;
 }
 
+// CSI > kind ; version ; rom c: the terminal's answer to who it is.
+void KeyDecoder::identityAnswer() {
+    const std::string_view params(seq_ + 3, static_cast<size_t>(seqLength_ - 4));
+    size_t i = 0;
+    const int kind = numberAt(params, i);
+    if (kind < 0) return;
+    identity_ = kind == SCREEN_KIND || kind == TMUX_KIND ? TerminalIdentity::multiplexer : TerminalIdentity::terminal;
+}
+
 // CSI code [: alternates] [; modifiers [: event]] u: a key of the keyboard
 // enhancement, or with '?' the terminal's answer to the query.
 void KeyDecoder::enhancedKey(std::string& out) {
@@ -461,6 +473,8 @@ void KeyDecoder::finish(uint8_t final, std::string& out) {
     state_ = State::ground;
     seq_[seqLength_++] = static_cast<char>(final);
     if (!linuxConsole && final == 'u' && seq_[1] == '[' && length_ + 1 == seqLength_) return enhancedKey(out);
+    if (!linuxConsole && final == 'c' && seq_[1] == '[' && seq_[2] == '>' && length_ + 1 == seqLength_)
+        return identityAnswer();
     int key = find({seq_, static_cast<size_t>(seqLength_)});
     if (key == NO_KEY && !linuxConsole) key = canonicalKey();
     emit(out, key);

@@ -93,6 +93,14 @@ public:
         return offered;
     }
 
+    // The terminal's answer to who it is (CSI > kind ; version ; rom c) since
+    // the last call: GNU screen's kind is 83 ('S'), tmux's 84 ('T').
+    TerminalIdentity takeIdentity() {
+        const TerminalIdentity identity = identity_;
+        identity_ = TerminalIdentity::unknown;
+        return identity;
+    }
+
 private:
     enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, utf8, nul, discard };
 
@@ -114,6 +122,7 @@ private:
     int canonicalKey() const;
     void finish(uint8_t final, std::string& out);
     void enhancedKey(std::string& out);
+    void identityAnswer();
 
     struct Row {
         std::string bytes;
@@ -125,6 +134,7 @@ private:
     KeyLine line_ = KeyLine::terminal;
     State state_ = State::ground;
     bool keyboardOffer_ = false;
+    TerminalIdentity identity_ = TerminalIdentity::unknown;
     bool escapeReadBefore_ = false;        // the ESC held came in an earlier read than the byte now
     bool afterCr_ = false;                 // the last key was a CR: an LF or NUL after it is part of it
     char seq_[MAX_KEY_SEQUENCE + 1] = {};  // the sequence so far, without an Alt ESC

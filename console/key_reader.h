@@ -117,6 +117,7 @@ protected:
     virtual void received(const char* bytes, size_t count) { translate(bytes, count); }
 
     void translate(const char* bytes, size_t count) { translate_.feed(bytes, count, keys_.bytes); }
+    Translate& translator() { return translate_; }
     // Keys typed so far dropped, half a sequence too.
     // Keys decoded from now on by another translator (a caller's client named its terminal).
     void retranslate(Translate fresh) { translate_ = std::move(fresh); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "console/program_relay.h"
+#include "screen/terminal_caps.h"
 
 enum class KeyEvent {
     key,      // a key byte
@@ -43,4 +44,7 @@ public:
     // to a program until it exits; keys typed before it are dropped. A source
     // without such a line cannot: failed.
     virtual RelayResult lendLine(const char* const* /*argv*/) { return RelayResult::failed; }
+
+    // The terminal's answer to who it is, once, as it came among the keys.
+    virtual TerminalIdentity takeIdentity() { return TerminalIdentity::unknown; }
 };

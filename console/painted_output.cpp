@@ -1,6 +1,7 @@
 #include "console/painted_output.h"
 
 #include <cstring>
+#include <optional>
 
 #include "console/terminal.h"
 
@@ -38,9 +39,15 @@ public:
     }
     PaintedOutput(Sink& sink, const TerminalCaps& caps, TerminalSize size)
         : PaintedOutput(sink, PaintOptions{}, std::move(size)) {
-        const bool whole = options_.wholeTerminal;
-        options_ = paintOptionsFor(caps, glyphs_);
-        options_.wholeTerminal = whole;
+        caps_ = caps;
+        takeCaps();
+    }
+
+    // A terminal of its own repeats any glyph its entry says it repeats.
+    void terminalIdentified(TerminalIdentity identity) override {
+        if (!caps_ || identity != TerminalIdentity::terminal || !caps_->repeat || caps_->repeatsAnyGlyph) return;
+        caps_->repeatsAnyGlyph = true;
+        takeCaps();
     }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush
@@ -60,6 +67,12 @@ public:
     }
 
 private:
+    void takeCaps() {
+        const bool whole = options_.wholeTerminal;
+        options_ = paintOptionsFor(*caps_, glyphs_);
+        options_.wholeTerminal = whole;
+    }
+
     // Whether the far terminal holds the canvas; the whole of it when it is exactly 80x25.
     bool fitsCanvas() {
         rows_ = SCREEN_ROWS;
@@ -84,6 +97,7 @@ private:
     }
 
     Sink& sink_;
+    std::optional<TerminalCaps> caps_;  // where the options come from them
     GlyphTable glyphs_;
     PaintOptions options_;
     TerminalSize size_;

@@ -8,6 +8,7 @@
 #include "console/sink.h"
 #include "screen/frame.h"
 #include "screen/screen_model.h"
+#include "screen/terminal_caps.h"
 
 // Output buffers are made this large at the start: any Screen of the issue
 // fits, so that reading allocates nothing.
@@ -35,4 +36,6 @@ public:
     // The far end's contents are no longer known (resized, resumed after a
     // stop, a page that came back): the next flush paints everything.
     virtual void forget() {}
+    // The terminal said who it is: what it can do may follow.
+    virtual void terminalIdentified(TerminalIdentity) {}
 };

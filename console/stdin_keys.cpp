@@ -17,6 +17,7 @@ struct DosKeyBytes {
     bool pending() const { return false; }
     KeyWait wait() const { return KeyWait::none; }
     void timeout(std::string&) {}
+    TerminalIdentity takeIdentity() { return TerminalIdentity::unknown; }
 };
 
 // The decoder on the terminal: where it answers the keyboard query, its
@@ -30,6 +31,7 @@ struct TerminalKeys {
     bool pending() const { return decoder.pending(); }
     KeyWait wait() const { return decoder.wait(); }
     void timeout(std::string& out) { decoder.timeout(out); }
+    TerminalIdentity takeIdentity() { return decoder.takeIdentity(); }
 };
 
 // On a terminal a key wait has no limit; a resize or a stop and continue
@@ -47,6 +49,8 @@ public:
         this->forget();
         return relayProgram(argv, RelaySetup{});
     }
+
+    TerminalIdentity takeIdentity() override { return this->translator().takeIdentity(); }
 
 private:
     bool eventsReported() override {

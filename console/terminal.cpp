@@ -104,6 +104,9 @@ void boundedWrite(const char* data, size_t count, int ms) {
 // unambiguous CSI u sequences) is pushed, and popped as the terminal is given
 // back.
 constexpr char KEYBOARD_QUERY[] = "\x1b[?u";
+// Who the terminal is (DA2): one of its own, not a multiplexer called by its
+// name, repeats glyphs of several bytes too.
+constexpr char IDENTITY_QUERY[] = "\x1b[>c";
 constexpr char KEYBOARD_PUSH[] = "\x1b[>1u";
 constexpr char KEYBOARD_POP[] = "\x1b[<u";
 
@@ -288,10 +291,11 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
         append(enterSeq, enterLen, caps.enableAcs.c_str());
     // The PC's palette as the terminal's own sixteen colours, and back.
     const bool palette = !caps.setPalette.empty() &&
-                         enterLen + caps.setPalette.size() + sizeof KEYBOARD_QUERY < SEQ_MAX &&
+                         enterLen + caps.setPalette.size() + sizeof KEYBOARD_QUERY + sizeof IDENTITY_QUERY < SEQ_MAX &&
                          caps.resetPalette.size() < SEQ_MAX / 4;
     if (palette) append(enterSeq, enterLen, caps.setPalette.c_str());
     if (keysRead && caps.askKeyboard) append(enterSeq, enterLen, KEYBOARD_QUERY);
+    if (keysRead && caps.askIdentity && caps.glyphs == GlyphEncoding::utf8) append(enterSeq, enterLen, IDENTITY_QUERY);
 
     append(exitSeq, exitLen, "\x1b[0m");
     if (palette) append(exitSeq, exitLen, caps.resetPalette.c_str());

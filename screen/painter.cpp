@@ -50,7 +50,9 @@ constexpr int MIN_AFRESH_CHANGES = 200;
 const GlyphTable& utf8Glyphs() {
     static const GlyphTable table = [] {
         GlyphTable t;
-        buildGlyphTable(TerminalCaps{}, t);
+        TerminalCaps any;  // the painter's own default: any glyph repeated
+        any.repeatsAnyGlyph = true;
+        buildGlyphTable(any, t);
         return t;
     }();
     return table;

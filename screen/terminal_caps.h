@@ -17,6 +17,10 @@ enum class GlyphEncoding {
     ascii,  // 7-bit ASCII alone
 };
 
+// What a terminal said of itself when asked who it is (DA2): a multiplexer
+// (tmux, GNU screen), or a terminal of its own.
+enum class TerminalIdentity { unknown, multiplexer, terminal };
+
 // One key sequence a terminal sends and the PC scan code it stands for.
 struct KeyRow {
     std::string bytes;
@@ -44,8 +48,12 @@ struct TerminalCaps {
     std::string enterScreen = "\x1b[?1049h", exitScreen = "\x1b[?1049l";  // the alternate screen
     std::vector<KeyRow> keys;  // the entry's keys; the decoder knows the common ones already
     bool repeat = false;       // REP (the glyph, then CSI n b) repeats the glyph before
-    // ... a glyph of several bytes too, not only a 7-bit one (tmux repeats those alone)
-    bool repeatsAnyGlyph = true;
+    // ... a glyph of several bytes too, not only a 7-bit one: known once the
+    // terminal has said it is no multiplexer (tmux repeats 7-bit ones alone,
+    // GNU screen none, and either may be called xterm).
+    bool repeatsAnyGlyph = false;
+    // The terminal may be asked who it is (DA2, CSI > c) for that.
+    bool askIdentity = false;
     // The terminal may be asked whether it has the progressive keyboard
     // enhancement (CSI ? u): not a PC's ANSI terminal or the Linux console.
     bool askKeyboard = true;

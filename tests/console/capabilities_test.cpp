@@ -67,24 +67,24 @@ TEST(Capabilities, RepeatWhereTheEntryHasIt) {
 // Inside a multiplexer what it does counts, whatever TERM names: GNU screen
 // repeats nothing, erases in the default colours and passes no palette on;
 // tmux repeats 7-bit characters alone, and from 3.3 on repeats whatever its
-// entry says and sets its own palette.
+// entry says and sets its own palette. Neither is asked who it is.
 TEST(Capabilities, AMultiplexerInTheEnvironmentHasTheLastWord) {
     if (!detectCapabilities("xterm", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for xterm here";
     const char* const TMUX = "/tmp/tmux-0/default,1,0";
     const struct {
         const char* term;
         MultiplexerEnvironment m;
-        bool repeat, anyGlyph, bce, paletteSet;
+        bool repeat, askIdentity, bce, paletteSet;
     } cases[] = {
         {"xterm-256color", {nullptr, nullptr, nullptr, nullptr}, true, true, true, true},
-        {"xterm-256color", {nullptr, "1234.pts-0.host", nullptr, nullptr}, false, true, false, false},
+        {"xterm-256color", {nullptr, "1234.pts-0.host", nullptr, nullptr}, false, false, false, false},
         {"xterm-256color", {TMUX, nullptr, nullptr, nullptr}, true, false, true, false},
         {"xterm-256color", {TMUX, nullptr, "tmux", "3.2a"}, true, false, true, false},
         {"xterm-256color", {TMUX, nullptr, "tmux", "3.3a"}, true, false, true, true},
         {"tmux-256color", {TMUX, nullptr, "tmux", "3.3a"}, true, false, true, true},
         {"screen-256color", {TMUX, nullptr, "tmux", "next-3.4"}, true, false, true, true},
         {"tmux-256color", {TMUX, nullptr, "tmux", "3"}, false, false, true, false},
-        {"tmux-256color", {"", nullptr, "tmux", "3.3a"}, false, true, true, false},  // an empty TMUX is none
+        {"tmux-256color", {"", nullptr, "tmux", "3.3a"}, false, false, true, false},  // an empty TMUX is none
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.term) + " " + (c.m.tmux ? "tmux " : "") + (c.m.sty ? "screen " : "") +
@@ -92,7 +92,8 @@ TEST(Capabilities, AMultiplexerInTheEnvironmentHasTheLastWord) {
         TerminalCaps caps = detectCapabilities(c.term, nullptr, "UTF-8");
         fitMultiplexer(caps, c.m);
         EXPECT_EQ(caps.repeat, c.repeat);
-        EXPECT_EQ(caps.repeatsAnyGlyph, c.anyGlyph);
+        EXPECT_FALSE(caps.repeatsAnyGlyph) << "not before the terminal says who it is";
+        EXPECT_EQ(caps.askIdentity, c.askIdentity);
         EXPECT_EQ(caps.backColorErase, c.bce);
         EXPECT_EQ(caps.setPalette, c.paletteSet ? pcPaletteSequence(PaletteForm::osc4) : "");
         EXPECT_EQ(caps.resetPalette, c.paletteSet ? "\x1b]104\a" : "");

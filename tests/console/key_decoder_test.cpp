@@ -158,6 +158,36 @@ TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
     EXPECT_FALSE(d.takeKeyboardOffer());
 }
 
+// The answer to who the terminal is (DA2) is no key, and is told once: a
+// multiplexer by GNU screen's kind (83) or tmux's (84), else a terminal of its
+// own; split over reads too.
+TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
+    const struct {
+        const char* answer;
+        TerminalIdentity identity;
+    } cases[] = {
+        {"\x1b[>41;372;0c", TerminalIdentity::terminal},       // xterm
+        {"\x1b[>65;6800;1c", TerminalIdentity::terminal},      // VTE
+        {"\x1b[>84;0;0c", TerminalIdentity::multiplexer},      // tmux
+        {"\x1b[>83;40900;0c", TerminalIdentity::multiplexer},  // GNU screen
+        {"\x1b[>c", TerminalIdentity::unknown},                // no kind: nothing said
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer + 1);
+        for (size_t split : {size_t{0}, size_t{3}}) {
+            KeyDecoder d;
+            std::string out;
+            const std::string answer = c.answer;
+            d.feed(answer.data(), split, out);
+            d.feed(answer.data() + split, answer.size() - split, out);
+            d.feed("k", 1, out);
+            EXPECT_EQ(out, "k");
+            EXPECT_EQ(d.takeIdentity(), c.identity);
+            EXPECT_EQ(d.takeIdentity(), TerminalIdentity::unknown);
+        }
+    }
+}
+
 // Bytes as they come in reads: on a terminal an ESC and a printable key in
 // one read are an Alt combination and do nothing (Alt-1 and Alt-2 are F1 and
 // F2); split over two reads, or on a caller's line, they are two keys.

@@ -198,6 +198,35 @@ TEST(TerminalKinds, PcTerminalGetsThePcBytes) {
     EXPECT_EQ(h.rowText(25), "");
 }
 
+// A terminal is asked who it is: until one of its own answers (not tmux or
+// GNU screen, which may be called xterm and repeat no glyph of several bytes),
+// no such glyph is repeated; after, a run of them is one glyph and REP.
+TEST(TerminalKinds, GlyphsOfSeveralBytesRepeatedOnceTheTerminalSaysItIsItsOwn) {
+    const std::string run = "\u2550\x1b[2b";  // the demo's title bar: three double lines
+    const struct {
+        const char* answer;
+        bool repeated;
+    } cases[] = {{"\x1b[>41;372;0c", true}, {"\x1b[>84;0;0c", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.answer ? c.answer + 1 : "no answer");
+        PtyHarness h;
+        startAs(h, {"xterm-256color", "C.UTF-8"});
+        EXPECT_NE(h.output().find("\x1b[>c"), std::string::npos) << "asked";
+        EXPECT_EQ(h.output().find(run), std::string::npos) << "not before the answer";
+        if (*c.answer) {
+            h.sendKeys(c.answer);
+            ASSERT_TRUE(h.waitForKeyRead());
+        }
+        const size_t before = h.output().size();
+        h.resize(26, 80);  // painted afresh
+        ASSERT_TRUE(h.waitForKeyRead());
+        EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), ColorStyle::basic16), "");
+        EXPECT_EQ(h.output().find(run, before) != std::string::npos, c.repeated);
+        h.sendKeys("q");
+        ASSERT_TRUE(h.waitForExit());
+    }
+}
+
 // A terminal that answers the keyboard query gets its unambiguous keys asked
 // for, so that ESC comes as CSI 27 u and needs no wait; they are given back on
 // the way out, a signal's too. One that does not answer is never asked.

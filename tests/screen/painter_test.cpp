@@ -175,6 +175,7 @@ Frame boxLines() {
 TEST(Painter, BoxLinesRepeatedAsTheTerminalCan) {
     TerminalCaps any;
     any.repeat = true;
+    any.repeatsAnyGlyph = true;
     GlyphTable anyGlyphs;
     const std::string anyBytes = painted(nullptr, boxLines(), paintOptionsFor(any, anyGlyphs));
     EXPECT_NE(anyBytes.find("\u2500\x1b[77b"), std::string::npos);
