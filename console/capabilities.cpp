@@ -231,29 +231,50 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     return caps;
 }
 
+namespace {
+
+// GNU screen repeats nothing, erases in the default colours unless told
+// otherwise, and passes no palette on.
+void fitGnuScreen(TerminalCaps& caps) {
+    caps.repeat = false;
+    caps.repeatsAnyGlyph = false;
+    caps.askIdentity = false;
+    caps.backColorErase = false;
+    forgetPalette(caps);
+}
+
+// tmux repeats 7-bit characters alone and erases in the current background;
+// from 3.3 on it repeats whatever its entries say and sets a pane's own palette.
+void fitTmux(TerminalCaps& caps, bool from33, Palette palette) {
+    caps.repeatsAnyGlyph = false;
+    caps.askIdentity = false;
+    caps.backColorErase = true;
+    if (!from33) return forgetPalette(caps);
+    caps.repeat = true;
+    if (palette == Palette::pc && caps.sixteen != ALL_SIXTEEN)
+        setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
+}
+
+}  // namespace
+
 void fitMultiplexer(TerminalCaps& caps, const MultiplexerEnvironment& m, Palette palette) {
-    if (m.sty && *m.sty) {
-        // GNU screen repeats nothing, erases in the default colours unless
-        // told otherwise, and passes no palette on.
-        caps.repeat = false;
-        caps.askIdentity = false;
-        caps.backColorErase = false;
-        forgetPalette(caps);
-    } else if (m.tmux && *m.tmux) {
-        // tmux repeats 7-bit characters alone and erases in the current
-        // background; from 3.3 on it repeats whatever its entries say and
-        // sets a pane's own palette.
-        caps.repeatsAnyGlyph = false;
-        caps.askIdentity = false;
-        caps.backColorErase = true;
-        const bool recent = m.termProgram && std::strcmp(m.termProgram, "tmux") == 0 && tmuxFrom33(m.version);
-        if (!recent) {
-            forgetPalette(caps);
+    if (m.sty && *m.sty)
+        fitGnuScreen(caps);
+    else if (m.tmux && *m.tmux)
+        fitTmux(caps, m.termProgram && std::strcmp(m.termProgram, "tmux") == 0 && tmuxFrom33(m.version), palette);
+}
+
+void fitIdentity(TerminalCaps& caps, TerminalIdentity identity) {
+    switch (identity) {
+        case TerminalIdentity::screen:
+            return fitGnuScreen(caps);
+        case TerminalIdentity::tmux:
+            return fitTmux(caps, false, Palette::pc);  // its version unknown
+        case TerminalIdentity::terminal:
+            caps.repeatsAnyGlyph = caps.repeat;
             return;
-        }
-        caps.repeat = true;
-        if (palette == Palette::pc && caps.sixteen != ALL_SIXTEEN)
-            setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
+        case TerminalIdentity::unknown:
+            return;
     }
 }
 

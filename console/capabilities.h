@@ -37,6 +37,12 @@ struct MultiplexerEnvironment {
 // set it to the outer terminal's name): caps take what the multiplexer does.
 void fitMultiplexer(TerminalCaps& caps, const MultiplexerEnvironment& m, Palette palette = Palette::pc);
 
+// The terminal said who it is (DA2), in a session whose environment named no
+// multiplexer (one reached over ssh or telnet): caps take what the
+// multiplexer does, or a terminal of its own repeats any glyph where it
+// repeats at all.
+void fitIdentity(TerminalCaps& caps, TerminalIdentity identity);
+
 // Detection from the environment: TERM, COLORTERM, the locale (where no
 // locale is named at all, UTF-8) and a multiplexer's traces.
 TerminalCaps detectTerminal(Palette palette = Palette::pc);

@@ -119,7 +119,7 @@ private:
     }
 
     // A painted client that told a new size is painted afresh for it.
-    bool farEndResized() override { return std::exchange(resized_, false); }
+    bool farEndChanged() override { return std::exchange(resized_, false); }
 
     // The longest one poll waits (a caller may have weeks left; the wait is simply taken again).
     static constexpr long INT_WAIT_MAX = 1L << 30;

@@ -423,7 +423,9 @@ void KeyDecoder::identityAnswer() {
     size_t i = 0;
     const int kind = numberAt(params, i);
     if (kind < 0) return;
-    identity_ = kind == SCREEN_KIND || kind == TMUX_KIND ? TerminalIdentity::multiplexer : TerminalIdentity::terminal;
+    identity_ = kind == SCREEN_KIND ? TerminalIdentity::screen
+                : kind == TMUX_KIND ? TerminalIdentity::tmux
+                                    : TerminalIdentity::terminal;
 }
 
 // CSI code [: alternates] [; modifiers [: event]] u: a key of the keyboard

@@ -94,7 +94,8 @@ public:
     }
 
     // The terminal's answer to who it is (CSI > kind ; version ; rom c) since
-    // the last call: GNU screen's kind is 83 ('S'), tmux's 84 ('T').
+    // the last call: GNU screen's kind is 83 ('S'), tmux's 84 ('T'), any other
+    // a terminal of its own.
     TerminalIdentity takeIdentity() {
         const TerminalIdentity identity = identity_;
         identity_ = TerminalIdentity::unknown;

@@ -65,7 +65,7 @@ public:
                 terminal::waitForInput(escWait && (limit < 0 || limit > escWaitMs_) ? escWaitMs_ : limit);
             if (w == terminal::Wait::input) {
                 readMore();
-                if (farEndResized()) return {KeyEvent::resized};
+                if (farEndChanged()) return {KeyEvent::resized};
             } else if (w == terminal::Wait::ended) {
                 inputEnded_ = true;
                 return {KeyEvent::hungUp};
@@ -106,8 +106,9 @@ protected:
     // what it ran into when it ran out with no key (KeyEvent::key: nothing,
     // the wait goes on); a key has been taken.
     virtual int waitLimitMs() { return -1; }
-    // The bytes just read said the far end's window changed (telnet's NAWS).
-    virtual bool farEndResized() { return false; }
+    // The bytes just read said the screen must be painted afresh: the far
+    // end's window changed (telnet's NAWS), or it said who it is.
+    virtual bool farEndChanged() { return false; }
     virtual KeyEvent limitReached() { return KeyEvent::key; }
     virtual void keyTaken() {}
     // The terminal session reported a resize or a stop (terminal::takeEvents):

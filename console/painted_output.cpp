@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "console/capabilities.h"
 #include "console/terminal.h"
 
 void PaintState::paint(std::string& bytes, const ScreenModel& model, const PaintOptions& options) {
@@ -43,11 +44,14 @@ public:
         takeCaps();
     }
 
-    // A terminal of its own repeats any glyph its entry says it repeats.
+    // What the terminal said it is decides what the painter may use; for a
+    // multiplexer the screen is painted afresh with it.
     void terminalIdentified(TerminalIdentity identity) override {
-        if (!caps_ || identity != TerminalIdentity::terminal || !caps_->repeat || caps_->repeatsAnyGlyph) return;
-        caps_->repeatsAnyGlyph = true;
+        if (!caps_ || !caps_->askIdentity) return;
+        fitIdentity(*caps_, identity);
+        caps_->askIdentity = false;  // said once
         takeCaps();
+        if (identity != TerminalIdentity::terminal) state_.forget();
     }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush

@@ -50,9 +50,21 @@ public:
         return relayProgram(argv, RelaySetup{});
     }
 
-    TerminalIdentity takeIdentity() override { return this->translator().takeIdentity(); }
+    TerminalIdentity takeIdentity() override {
+        if (identity_ == TerminalIdentity::unknown) identity_ = this->translator().takeIdentity();
+        return std::exchange(identity_, TerminalIdentity::unknown);
+    }
 
 private:
+    // A multiplexer that answered who it is gets the screen painted afresh
+    // at once, for what it does.
+    bool farEndChanged() override {
+        const TerminalIdentity identity = this->translator().takeIdentity();
+        if (identity == TerminalIdentity::unknown) return false;
+        identity_ = identity;
+        return identity != TerminalIdentity::terminal;
+    }
+
     bool eventsReported() override {
         const unsigned events = terminal::takeEvents();
         if (events & terminal::EVENT_RESUMED) terminal::retake();
@@ -60,6 +72,7 @@ private:
     }
 
     bool terminal_;
+    TerminalIdentity identity_ = TerminalIdentity::unknown;  // said, not yet taken
 };
 
 }  // namespace

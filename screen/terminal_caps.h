@@ -17,9 +17,9 @@ enum class GlyphEncoding {
     ascii,  // 7-bit ASCII alone
 };
 
-// What a terminal said of itself when asked who it is (DA2): a multiplexer
-// (tmux, GNU screen), or a terminal of its own.
-enum class TerminalIdentity { unknown, multiplexer, terminal };
+// What a terminal said of itself when asked who it is (DA2): one of the
+// multiplexers, or a terminal of its own.
+enum class TerminalIdentity { unknown, tmux, screen, terminal };
 
 // One key sequence a terminal sends and the PC scan code it stands for.
 struct KeyRow {

@@ -158,8 +158,8 @@ TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
     EXPECT_FALSE(d.takeKeyboardOffer());
 }
 
-// The answer to who the terminal is (DA2) is no key, and is told once: a
-// multiplexer by GNU screen's kind (83) or tmux's (84), else a terminal of its
+// The answer to who the terminal is (DA2) is no key, and is told once: GNU
+// screen by its kind (83), tmux by its (84), any other a terminal of its
 // own; split over reads too.
 TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
     const struct {
@@ -168,8 +168,8 @@ TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
     } cases[] = {
         {"\x1b[>41;372;0c", TerminalIdentity::terminal},       // xterm
         {"\x1b[>65;6800;1c", TerminalIdentity::terminal},      // VTE
-        {"\x1b[>84;0;0c", TerminalIdentity::multiplexer},      // tmux
-        {"\x1b[>83;40900;0c", TerminalIdentity::multiplexer},  // GNU screen
+        {"\x1b[>84;0;0c", TerminalIdentity::tmux},
+        {"\x1b[>83;40900;0c", TerminalIdentity::screen},
         {"\x1b[>c", TerminalIdentity::unknown},                // no kind: nothing said
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -198,29 +199,44 @@ TEST(TerminalKinds, PcTerminalGetsThePcBytes) {
     EXPECT_EQ(h.rowText(25), "");
 }
 
-// A terminal is asked who it is: until one of its own answers (not tmux or
-// GNU screen, which may be called xterm and repeat no glyph of several bytes),
-// no such glyph is repeated; after, a run of them is one glyph and REP.
-TEST(TerminalKinds, GlyphsOfSeveralBytesRepeatedOnceTheTerminalSaysItIsItsOwn) {
+// A terminal is asked who it is: until one of its own answers, no glyph of
+// several bytes is repeated; after, a run of them is one glyph and REP. tmux
+// or GNU screen called xterm (reached over ssh, without their traces) answer
+// as themselves, and the screen is painted afresh at once for what they do:
+// in the 256-colour palette's nearest (the palette may not have been set),
+// and for GNU screen without repeats or erases.
+TEST(TerminalKinds, WhatTheTerminalSaysItIsDecidesRepeatsAndErases) {
     const std::string run = "\u2550\x1b[2b";  // the demo's title bar: three double lines
     const struct {
         const char* answer;
-        bool repeated;
-    } cases[] = {{"\x1b[>41;372;0c", true}, {"\x1b[>84;0;0c", false}, {"", false}};
+        bool repeated, paintedAfresh;
+    } cases[] = {
+        {"\x1b[>41;372;0c", true, false},    // xterm
+        {"\x1b[>84;0;0c", false, true},      // tmux
+        {"\x1b[>83;40900;0c", false, true},  // GNU screen
+        {"", false, false},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.answer ? c.answer + 1 : "no answer");
         PtyHarness h;
         startAs(h, {"xterm-256color", "C.UTF-8"});
         EXPECT_NE(h.output().find("\x1b[>c"), std::string::npos) << "asked";
         EXPECT_EQ(h.output().find(run), std::string::npos) << "not before the answer";
+        size_t before = h.output().size();
         if (*c.answer) {
             h.sendKeys(c.answer);
             ASSERT_TRUE(h.waitForKeyRead());
         }
-        const size_t before = h.output().size();
+        const std::string answered = h.output().substr(before);
+        EXPECT_EQ(answered.find("\x1b[2J") != std::string::npos, c.paintedAfresh) << "painted afresh at once";
+        if (std::string(c.answer).find(">83;") != std::string::npos) {
+            EXPECT_FALSE(std::regex_search(answered, std::regex("\x1b\\[[0-9]*[bXK]"))) << "a repeat or an erase";
+        }
+        before = h.output().size();
         h.resize(26, 80);  // painted afresh
         ASSERT_TRUE(h.waitForKeyRead());
-        EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), ColorStyle::basic16), "");
+        const ColorStyle colors = c.paintedAfresh ? ColorStyle::indexed256 : ColorStyle::basic16;
+        EXPECT_EQ(frameMismatches(h.screen(), demoFrame(), colors), "");
         EXPECT_EQ(h.output().find(run, before) != std::string::npos, c.repeated);
         h.sendKeys("q");
         ASSERT_TRUE(h.waitForExit());
