@@ -243,10 +243,12 @@ void fitGnuScreen(TerminalCaps& caps) {
     forgetPalette(caps);
 }
 
-// tmux repeats 7-bit characters alone and erases in the current background;
-// from 3.3 on it repeats whatever its entries say and sets a pane's own palette.
+// tmux repeats 7-bit characters alone, draws the DEC line-drawing set in
+// UTF-8 and erases in the current background; from 3.3 on it repeats
+// whatever its entries say and sets a pane's own palette.
 void fitTmux(TerminalCaps& caps, bool from33, Palette palette) {
     caps.repeatsAnyGlyph = false;
+    caps.lineDrawingInUtf8 = true;
     caps.askIdentity = false;
     caps.backColorErase = true;
     if (!from33) return forgetPalette(caps);
@@ -269,7 +271,9 @@ void fitIdentity(TerminalCaps& caps, TerminalIdentity identity) {
         case TerminalIdentity::screen:
             return fitGnuScreen(caps);
         case TerminalIdentity::tmux:
-            return fitTmux(caps, false, Palette::pc);  // its version unknown
+            fitTmux(caps, false, Palette::pc);  // its version unknown
+            if (!caps.enableAcs.empty()) caps.lineDrawingInUtf8 = false;  // the set's enacs was not sent
+            return;
         case TerminalIdentity::terminal:
             caps.repeatsAnyGlyph = caps.repeat;
             return;

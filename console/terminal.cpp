@@ -299,8 +299,10 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
 
     append(exitSeq, exitLen, "\x1b[0m");
     if (palette) append(exitSeq, exitLen, caps.resetPalette.c_str());
-    if ((caps.glyphs == GlyphEncoding::dec || lineRuns(caps)) && caps.exitAcs.size() < SEQ_MAX / 4)
-        append(exitSeq, exitLen, caps.exitAcs.c_str());
+    // Out of the DEC set, wherever runs of box lines may have used it (they may
+    // once the terminal has said who it is).
+    const bool lineDrawing = caps.glyphs == GlyphEncoding::dec || (caps.glyphs == GlyphEncoding::utf8 && caps.repeat);
+    if (lineDrawing && caps.exitAcs.size() < SEQ_MAX / 4) append(exitSeq, exitLen, caps.exitAcs.c_str());
     // Without an alternate screen the last screen stays, and the shell's
     // prompt goes on the row under the canvas, clear of any box on it.
     append(exitSeq, exitLen, alternateScreen ? caps.exitScreen.c_str() : "\x1b[25;1H\r\n");

@@ -126,6 +126,6 @@ void buildGlyphTable(const TerminalCaps& caps, GlyphTable& t) {
 }
 
 bool lineRuns(const TerminalCaps& caps) {
-    return caps.glyphs == GlyphEncoding::utf8 && caps.repeat && !caps.repeatsAnyGlyph && !caps.acsc.empty() &&
-           !caps.enterAcs.empty() && !caps.exitAcs.empty();
+    return caps.glyphs == GlyphEncoding::utf8 && caps.lineDrawingInUtf8 && caps.repeat && !caps.repeatsAnyGlyph &&
+           !caps.acsc.empty() && !caps.enterAcs.empty() && !caps.exitAcs.empty();
 }

@@ -27,8 +27,8 @@ struct GlyphTable {
 void buildGlyphTable(const TerminalCaps& caps, GlyphTable& table);
 
 // Runs of box lines go out in the DEC line-drawing set, though the glyphs are
-// UTF-8: the terminal repeats 7-bit characters alone and its entry has the
-// set (acsc, smacs, rmacs; enacs is sent once first).
+// UTF-8: the terminal draws that set then, repeats 7-bit characters alone,
+// and its entry has the set (acsc, smacs, rmacs; enacs is sent once first).
 bool lineRuns(const TerminalCaps& caps);
 
 // The ASCII character nearest a code-page-437 glyph; always printable.

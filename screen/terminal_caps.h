@@ -54,6 +54,9 @@ struct TerminalCaps {
     bool repeatsAnyGlyph = false;
     // The terminal may be asked who it is (DA2, CSI > c) for that.
     bool askIdentity = false;
+    // The DEC line-drawing set is drawn while the glyphs are UTF-8 (tmux; not
+    // so everywhere: some terminals ignore the switch in UTF-8).
+    bool lineDrawingInUtf8 = false;
     // The terminal may be asked whether it has the progressive keyboard
     // enhancement (CSI ? u): not a PC's ANSI terminal or the Linux console.
     bool askKeyboard = true;

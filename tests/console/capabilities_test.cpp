@@ -94,6 +94,7 @@ TEST(Capabilities, AMultiplexerInTheEnvironmentHasTheLastWord) {
         EXPECT_EQ(caps.repeat, c.repeat);
         EXPECT_FALSE(caps.repeatsAnyGlyph) << "not before the terminal says who it is";
         EXPECT_EQ(caps.askIdentity, c.askIdentity);
+        EXPECT_EQ(caps.lineDrawingInUtf8, c.m.tmux && *c.m.tmux) << "tmux draws the DEC set in UTF-8";
         EXPECT_EQ(caps.backColorErase, c.bce);
         EXPECT_EQ(caps.setPalette, c.paletteSet ? pcPaletteSequence(PaletteForm::osc4) : "");
         EXPECT_EQ(caps.resetPalette, c.paletteSet ? "\x1b]104\a" : "");

@@ -183,6 +183,7 @@ TEST(Painter, BoxLinesRepeatedAsTheTerminalCan) {
 
     TerminalCaps tmux = any;  // as tmux-256color's entry has the set
     tmux.repeatsAnyGlyph = false;
+    tmux.lineDrawingInUtf8 = true;
     tmux.acsc = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
     tmux.enterAcs = "\x0e";
     tmux.exitAcs = "\x0f";
