@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "screen/key_codes.h"
@@ -294,40 +295,44 @@ void ScreenModel::windowPut(uint8_t byte) {
 
 void ScreenModel::windowWrite(const char* text) {
     constexpr unsigned CONTROLS = (1u << '\r') | (1u << '\n') | (1u << '\b') | (1u << '\a');
+    auto control = [](uint8_t byte) { return byte < 32 && ((1u << byte) & CONTROLS); };
     int& row = frame_.cursorRow;
     int& col = frame_.cursorCol;
-    for (; *text; ++text) {
+    while (*text) {
         const auto byte = static_cast<uint8_t>(*text);
-        // The common case, a glyph inside the window short of its right edge,
-        // drawn here; everything else as windowPut does it.
-        const bool control = byte < 32 && ((1u << byte) & CONTROLS);
-        if (control || row < winTop_ || row > winBottom_ || col < winLeft_ || col >= winRight_) {
+        if (control(byte) || row < winTop_ || row > winBottom_ || col < winLeft_ || col >= winRight_) {
             windowPut(byte);
+            ++text;
             continue;
         }
-        frame_.at(row, col) = Cell{byte, windowAttr_};
-        ++rowWrites_[static_cast<size_t>(row)];
-        ++col;
+        // The common case, glyphs inside the window short of its right edge,
+        // drawn here as a run; everything else as windowPut does it.
+        Cell* const cells = &frame_.at(row, col);
+        const int room = winRight_ - col;
+        int n = 0;
+        for (uint8_t b = byte; n < room && b && !control(b); b = static_cast<uint8_t>(text[++n]))
+            cells[n] = Cell{b, windowAttr_};
+        rowWrites_[static_cast<size_t>(row)] += static_cast<uint32_t>(n);
+        col += n;
+        text += n;
     }
 }
 
+// The buffer holds each cell as its byte, then its attribute: as a row of
+// cells lies in memory, so a row goes in one copy.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+
 bool ScreenModel::saveRect(int left, int top, int right, int bottom, unsigned char* buffer) const {
     if (!windowFits(left, top, right, bottom)) return false;
-    for (int r = top - 1; r < bottom; ++r)
-        for (int c = left - 1; c < right; ++c) {
-            *buffer++ = frame_.at(r, c).ch;
-            *buffer++ = frame_.at(r, c).attr;
-        }
+    const size_t rowBytes = static_cast<size_t>(right - left + 1) * sizeof(Cell);
+    for (int r = top - 1; r < bottom; ++r, buffer += rowBytes) std::memcpy(buffer, &frame_.at(r, left - 1), rowBytes);
     return true;
 }
 
 bool ScreenModel::restoreRect(int left, int top, int right, int bottom, const unsigned char* buffer) {
     if (!windowFits(left, top, right, bottom)) return false;
-    for (int r = top - 1; r < bottom; ++r)
-        for (int c = left - 1; c < right; ++c) {
-            frame_.at(r, c).ch = *buffer++;
-            frame_.at(r, c).attr = *buffer++;
-        }
+    const size_t rowBytes = static_cast<size_t>(right - left + 1) * sizeof(Cell);
+    for (int r = top - 1; r < bottom; ++r, buffer += rowBytes) std::memcpy(&frame_.at(r, left - 1), buffer, rowBytes);
     markRows(top - 1, bottom - 1);
     return true;
 }
