@@ -205,5 +205,8 @@ void closeConsole() {
     if (!c) return;
     if (c->parts.ownsProcess) terminal::exiting();
     flushTo(*c);
-    if (c->parts.ownsProcess) terminal::giveBack();
+    if (c->parts.ownsProcess) {
+        c->parts.keys->settle();
+        terminal::giveBack();
+    }
 }

@@ -47,4 +47,8 @@ public:
 
     // The terminal's answer to who it is, once, as it came among the keys.
     virtual TerminalIdentity takeIdentity() { return TerminalIdentity::unknown; }
+
+    // Before the terminal is given back: an answer the terminal still owes
+    // is waited for, briefly, and dropped, so that it never reaches the shell.
+    virtual void settle() {}
 };

@@ -51,18 +51,32 @@ public:
     }
 
     TerminalIdentity takeIdentity() override {
-        if (identity_ == TerminalIdentity::unknown) identity_ = this->translator().takeIdentity();
+        noteIdentity();
         return std::exchange(identity_, TerminalIdentity::unknown);
+    }
+
+    void settle() override {
+        if (!terminal::askedWhoItIs()) return;
+        const long until = terminal::clockMs() + ANSWER_WAIT_MS;
+        for (long left = ANSWER_WAIT_MS; left > 0 && !answered_; left = until - terminal::clockMs()) {
+            if (!this->takeInput(static_cast<int>(left))) return;
+            noteIdentity();
+        }
     }
 
 private:
     // A multiplexer that answered who it is gets the screen painted afresh
     // at once, for what it does.
     bool farEndChanged() override {
-        const TerminalIdentity identity = this->translator().takeIdentity();
-        if (identity == TerminalIdentity::unknown) return false;
-        identity_ = identity;
-        return identity != TerminalIdentity::terminal;
+        noteIdentity();
+        return identity_ == TerminalIdentity::tmux || identity_ == TerminalIdentity::screen;
+    }
+
+    void noteIdentity() {
+        const TerminalIdentity said = this->translator().takeIdentity();
+        if (said == TerminalIdentity::unknown) return;
+        identity_ = said;
+        answered_ = true;
     }
 
     bool eventsReported() override {
@@ -71,8 +85,13 @@ private:
         return events != 0;
     }
 
+    // The longest the way out waits for the terminal's answer to who it is
+    // (it has come long before, unless the reader was left at once).
+    static constexpr int ANSWER_WAIT_MS = 150;
+
     bool terminal_;
     TerminalIdentity identity_ = TerminalIdentity::unknown;  // said, not yet taken
+    bool answered_ = false;
 };
 
 }  // namespace

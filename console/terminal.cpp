@@ -48,6 +48,8 @@ constexpr size_t SEQ_MAX = 512;
 char enterSeq[SEQ_MAX], exitSeq[SEQ_MAX];
 size_t enterLen = 0, exitLen = 0;
 bool alternateScreen = false;
+// The terminal was asked who it is as it was taken.
+bool identityAsked = false;
 // The keyboard protocol pushed: given back (popped) first on every way out.
 volatile sig_atomic_t keyboardPushed = 0;
 
@@ -295,7 +297,8 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
                          caps.resetPalette.size() < SEQ_MAX / 4;
     if (palette) append(enterSeq, enterLen, caps.setPalette.c_str());
     if (keysRead && caps.askKeyboard) append(enterSeq, enterLen, KEYBOARD_QUERY);
-    if (keysRead && caps.askIdentity && caps.glyphs == GlyphEncoding::utf8) append(enterSeq, enterLen, IDENTITY_QUERY);
+    identityAsked = keysRead && caps.askIdentity && caps.glyphs == GlyphEncoding::utf8;
+    if (identityAsked) append(enterSeq, enterLen, IDENTITY_QUERY);
 
     append(exitSeq, exitLen, "\x1b[0m");
     if (palette) append(exitSeq, exitLen, caps.resetPalette.c_str());
@@ -373,6 +376,10 @@ void retake() {
 
 void giveBack() {
     restoreTerminal();
+}
+
+bool askedWhoItIs() {
+    return taken && identityAsked;
 }
 
 void keyboardProtocolOffered() {

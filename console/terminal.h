@@ -40,6 +40,9 @@ void giveBack();
 // keys (ESC as CSI 27 u) are asked for, and given back with the terminal.
 void keyboardProtocolOffered();
 
+// The terminal was asked who it is as it was taken (its answer comes among the keys).
+bool askedWhoItIs();
+
 // The size of the terminal on stdout; false if it has none.
 bool windowSize(int& rows, int& cols);
 

@@ -4,6 +4,8 @@
 // terminal takes as a control.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <regex>
 #include <string>
@@ -14,6 +16,7 @@
 #include "console/memory_console.h"
 #include "screen/pc_colors.h"
 #include "tests/console/demo/demo_program.h"
+#include "tests/support/process_state.h"
 #include "tests/support/pty_harness.h"
 
 namespace {
@@ -241,6 +244,23 @@ TEST(TerminalKinds, WhatTheTerminalSaysItIsDecidesRepeatsAndErases) {
         h.sendKeys("q");
         ASSERT_TRUE(h.waitForExit());
     }
+}
+
+// An answer to who the terminal is that is still on its way as the reader
+// quits is waited for and dropped, not left for the shell as if typed.
+TEST(TerminalKinds, AnAnswerOnItsWayIsNotLeftForTheShell) {
+    PtyHarness h;
+    startAs(h, {"xterm-256color", "C.UTF-8"});
+    h.sendKeys("q");
+    bool waits = false;
+    for (int tries = 0; tries < 20000 && !waits && h.running(); ++tries) {
+        waits = blockedInBriefWait(h.pid());
+        if (!waits) ::usleep(10);  // polling the process's state, not waiting on time
+    }
+    ASSERT_TRUE(waits) << "waits for the answer on the way out";
+    h.sendKeys("\x1b[>41;372;0c");
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.inputLeft(), "");
 }
 
 // A terminal that answers the keyboard query gets its unambiguous keys asked

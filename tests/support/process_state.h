@@ -22,7 +22,8 @@ inline long voluntarySwitches(pid_t pid) {
 }
 
 // A poll at least this long is a key wait; a shorter one is the console's
-// wait for the rest of a sequence after a lone ESC.
+// wait for the rest of a sequence after a lone ESC, or on the way out for an
+// answer the terminal owes.
 constexpr int KEY_WAIT_MIN_MS = 200;
 
 // Whether a signal the process does not block is on its way to it: it is
@@ -66,4 +67,21 @@ inline bool blockedOnKeyRead(pid_t pid) {
 #endif
     if (nr == SYS_pselect6) return arg[4] == 0;
     return false;
+}
+
+// Blocked in a poll with a limit shorter than a key wait's: waiting briefly
+// for bytes the terminal is to send.
+inline bool blockedInBriefWait(pid_t pid) {
+#ifdef SYS_poll
+    if (signalComing(pid)) return false;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first, fds, count, limit;
+    if (!(in >> first >> fds >> count >> limit) || first == "running") return false;
+    if (std::strtol(first.c_str(), nullptr, 10) != SYS_poll) return false;
+    const int ms = static_cast<int>(std::strtoull(limit.c_str(), nullptr, 16));
+    return ms > 0 && ms < KEY_WAIT_MIN_MS;
+#else
+    (void)pid;
+    return false;
+#endif
 }

@@ -287,6 +287,21 @@ void PtyHarness::closeTerminal() {
     master_ = -1;
 }
 
+std::string PtyHarness::inputLeft() {
+    termios was{};
+    if (slave_ < 0 || tcgetattr(slave_, &was) != 0) return "";
+    termios raw = was;
+    cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &raw);  // a half line is read too; nothing flushed
+    std::string left;
+    char buffer[256];
+    for (ssize_t n; (n = read(slave_, buffer, sizeof buffer)) > 0;) left.append(buffer, static_cast<size_t>(n));
+    tcsetattr(slave_, TCSANOW, &was);
+    return left;
+}
+
 std::string PtyHarness::terminalModes() const {
     termios t{};
     if (slave_ < 0 || tcgetattr(slave_, &t) != 0) return "no terminal";

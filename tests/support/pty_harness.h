@@ -79,6 +79,9 @@ public:
 
     // The terminal's modes as `stty -g` would print them.
     std::string terminalModes() const;
+    // What was typed and the program left unread: what the shell after it
+    // would read as typed.
+    std::string inputLeft();
 
     // Waits for the program to end (or stop, for waitForStop).
     bool waitForExit(int timeoutMs = 20000);
