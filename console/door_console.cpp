@@ -73,6 +73,9 @@ public:
         painted_ = true;
     }
 
+    // The client's terminal has been asked who it is.
+    void askedWhoItIs() { asked_ = true; }
+
     RelayResult lendLine(const char* const* argv) override {
         forget();  // keys typed before it, half a sequence too
         RelaySetup relay;
@@ -118,15 +121,18 @@ private:
         }
     }
 
-    // A painted client that told a new size is painted afresh for it.
-    bool farEndChanged() override { return std::exchange(resized_, false); }
+    // A painted client that told a new size, or said it is a multiplexer, is
+    // painted afresh for it.
+    bool farEndChanged() override { return std::exchange(resized_, false) | multiplexerSaid(); }
+
+    bool identityAsked() override { return asked_; }
 
     // The longest one poll waits (a caller may have weeks left; the wait is simply taken again).
     static constexpr long INT_WAIT_MAX = 1L << 30;
 
     CallerSink& sink_;
     bool telnet_;
-    bool painted_ = false, resized_ = false;
+    bool painted_ = false, resized_ = false, asked_ = false;
     telnet::Codec codec_;
     std::string data_, reply_;
 };
@@ -172,6 +178,10 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
         if (!name.empty()) {
             const TerminalCaps caps = callerCaps(name);
             keys->decodeAs(caps);
+            if (caps.askIdentity && caps.glyphs == GlyphEncoding::utf8) {
+                line.write(IDENTITY_QUERY, sizeof IDENTITY_QUERY - 1);
+                keys->askedWhoItIs();
+            }
             parts.output = makePaintedOutput(line, caps, [&line](int& rows, int& cols) {
                 if (line.window.rows == 0) return false;
                 rows = line.window.rows;

@@ -48,6 +48,9 @@ enum class KeyLine { terminal, caller };
 // at once to the caller.
 constexpr int CALLER_ESC_WAIT_MS = 400;
 
+// Who the terminal is (DA2); its answer comes among the keys.
+constexpr char IDENTITY_QUERY[] = "\x1b[>c";
+
 // What a held prefix asks of whoever reads the bytes.
 enum class KeyWait {
     none,       // nothing held
@@ -93,7 +96,8 @@ public:
         return offered;
     }
 
-    // The terminal's answer to who it is (CSI > kind ; version ; rom c) since
+    // The terminal's answer to who it is (IDENTITY_QUERY's, CSI > kind ;
+    // version ; rom c) since
     // the last call: GNU screen's kind is 83 ('S'), tmux's 84 ('T'), any other
     // a terminal of its own.
     TerminalIdentity takeIdentity() {

@@ -81,6 +81,21 @@ public:
         return {KeyEvent::key, keys_.take()};
     }
 
+    // What the terminal said it is, once.
+    TerminalIdentity takeIdentity() override {
+        noteIdentity();
+        return std::exchange(identity_, TerminalIdentity::unknown);
+    }
+
+    void settle() override {
+        if (!identityAsked()) return;
+        const long until = terminal::clockMs() + ANSWER_WAIT_MS;
+        for (long left = ANSWER_WAIT_MS; left > 0 && !answered_; left = until - terminal::clockMs()) {
+            if (!takeInput(static_cast<int>(left))) return;
+            noteIdentity();
+        }
+    }
+
     void pause(int ms) override {
         const long until = terminal::clockMs() + ms;
         for (long left = ms; left > 0 && !inputEnded_; left = until - terminal::clockMs()) {
@@ -116,6 +131,14 @@ protected:
     virtual bool eventsReported() = 0;
     // Bytes as read, for the translator (translate()).
     virtual void received(const char* bytes, size_t count) { translate(bytes, count); }
+    // The far terminal was asked who it is (its answer is owed on the way out).
+    virtual bool identityAsked() { return false; }
+    // A multiplexer said it is one (the screen is then painted afresh for
+    // what it does), until the console takes what it said.
+    bool multiplexerSaid() {
+        noteIdentity();
+        return identity_ == TerminalIdentity::tmux || identity_ == TerminalIdentity::screen;
+    }
 
     void translate(const char* bytes, size_t count) { translate_.feed(bytes, count, keys_.bytes); }
     Translate& translator() { return translate_; }
@@ -139,6 +162,17 @@ protected:
     }
 
 private:
+    // The longest the way out waits for the answer to who the terminal is
+    // (it has come long before, unless the reader was left at once).
+    static constexpr int ANSWER_WAIT_MS = 150;
+
+    void noteIdentity() {
+        const TerminalIdentity said = translate_.takeIdentity();
+        if (said == TerminalIdentity::unknown) return;
+        identity_ = said;
+        answered_ = true;
+    }
+
     void readMore() {
         char buffer[KEYS_RESERVE];
         const size_t n = terminal::readInput(buffer, sizeof buffer);
@@ -152,4 +186,6 @@ private:
     int escWaitMs_;
     KeyQueue keys_;
     bool inputEnded_ = false;  // end of input or a hang-up has been read
+    TerminalIdentity identity_ = TerminalIdentity::unknown;  // said, not yet taken
+    bool answered_ = false;    // the terminal has said who it is
 };

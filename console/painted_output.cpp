@@ -101,7 +101,7 @@ private:
     }
 
     Sink& sink_;
-    std::optional<TerminalCaps> caps_;  // where the options come from them
+    std::optional<TerminalCaps> caps_;  // what the terminal can do, where the options are made from it
     GlyphTable glyphs_;
     PaintOptions options_;
     TerminalSize size_;

@@ -50,34 +50,9 @@ public:
         return relayProgram(argv, RelaySetup{});
     }
 
-    TerminalIdentity takeIdentity() override {
-        noteIdentity();
-        return std::exchange(identity_, TerminalIdentity::unknown);
-    }
-
-    void settle() override {
-        if (!terminal::askedWhoItIs()) return;
-        const long until = terminal::clockMs() + ANSWER_WAIT_MS;
-        for (long left = ANSWER_WAIT_MS; left > 0 && !answered_; left = until - terminal::clockMs()) {
-            if (!this->takeInput(static_cast<int>(left))) return;
-            noteIdentity();
-        }
-    }
-
 private:
-    // A multiplexer that answered who it is gets the screen painted afresh
-    // at once, for what it does.
-    bool farEndChanged() override {
-        noteIdentity();
-        return identity_ == TerminalIdentity::tmux || identity_ == TerminalIdentity::screen;
-    }
-
-    void noteIdentity() {
-        const TerminalIdentity said = this->translator().takeIdentity();
-        if (said == TerminalIdentity::unknown) return;
-        identity_ = said;
-        answered_ = true;
-    }
+    bool identityAsked() override { return terminal::askedWhoItIs(); }
+    bool farEndChanged() override { return this->multiplexerSaid(); }
 
     bool eventsReported() override {
         const unsigned events = terminal::takeEvents();
@@ -85,13 +60,7 @@ private:
         return events != 0;
     }
 
-    // The longest the way out waits for the terminal's answer to who it is
-    // (it has come long before, unless the reader was left at once).
-    static constexpr int ANSWER_WAIT_MS = 150;
-
     bool terminal_;
-    TerminalIdentity identity_ = TerminalIdentity::unknown;  // said, not yet taken
-    bool answered_ = false;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "console/key_decoder.h"
 #include "screen/glyph_encoding.h"
 
 namespace terminal {
@@ -106,9 +107,8 @@ void boundedWrite(const char* data, size_t count, int ms) {
 // unambiguous CSI u sequences) is pushed, and popped as the terminal is given
 // back.
 constexpr char KEYBOARD_QUERY[] = "\x1b[?u";
-// Who the terminal is (DA2): one of its own, not a multiplexer called by its
-// name, repeats glyphs of several bytes too.
-constexpr char IDENTITY_QUERY[] = "\x1b[>c";
+// The terminal is asked who it is (IDENTITY_QUERY): one of its own, not a
+// multiplexer called by its name, repeats glyphs of several bytes too.
 constexpr char KEYBOARD_PUSH[] = "\x1b[>1u";
 constexpr char KEYBOARD_POP[] = "\x1b[<u";
 

@@ -6,6 +6,7 @@
 // its page back when it grows again.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -115,13 +116,21 @@ TEST(TelnetClients, EachClientSeesTheReadersScreen) {
     feed(model, screenOut(place.article->pages[1]));
     feed(model, navPromptText);
     const vector<string> page2 = modelRows(model);
-    for (const char* term : {"xterm-256color", "ansi-bbs"}) {
-        SCOPED_TRACE(term);
+    // A painted client is asked who it is; one that answers as a terminal of
+    // its own gets glyphs of several bytes repeated.
+    const struct {
+        const char* term;
+        const char* answer;
+    } clients[] = {{"xterm-256color", ""}, {"xterm-256color", "\x1b[>0;136;0c"}, {"ansi-bbs", ""}};
+    for (const auto& [term, answer] : clients) {
+        SCOPED_TRACE(string(term) + (*answer ? " answering who it is" : ""));
         Client c(term);
         ASSERT_TRUE(c.door.started());
-        ASSERT_TRUE(c.door.send("x"));  // the intro screens
+        ASSERT_TRUE(c.door.send(string(answer) + "x"));  // the intro screens
         ASSERT_TRUE(c.door.send("x"));
         const bool painted = string(term) != "ansi-bbs";
+        EXPECT_EQ(c.door.output().find("\x1b[>c") != string::npos, painted) << "asked who it is";
+        const size_t pageOneAt = c.door.output().size();
         auto shown = [&] {
             VtScreen vt;
             const string bytes = terminalBytes(c.door.output());
@@ -135,6 +144,9 @@ TEST(TelnetClients, EachClientSeesTheReadersScreen) {
         EXPECT_EQ(shown(), page2) << rowDiff(shown(), page2);
         // The painter sends UTF-8, the stream the PC's bytes.
         EXPECT_EQ(terminalBytes(c.door.output()).find("\xe2\x95\x90") != string::npos, painted);
+        const std::regex repeated("\xe2\x95\x90\x1b\\[[0-9]*b");
+        EXPECT_EQ(std::regex_search(terminalBytes(c.door.output().substr(pageOneAt)), repeated), *answer != '\0')
+            << "a double box line repeated";
     }
 }
 
