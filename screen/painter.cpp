@@ -43,6 +43,11 @@ constexpr int ROW_ERASES_COST = 200;
 constexpr int ROW_CHANGE_COST = 4;
 // Below this many, painting the changes is taken without weighing the other way.
 constexpr int MIN_AFRESH_CHANGES = 200;
+// A fresh paint no longer than this reaches the terminal in one piece (one
+// read of its line, one packet of a connection), so the cursor is never seen
+// crossing it: it is hidden meanwhile only on a longer one, or the first.
+constexpr size_t ONE_PIECE_BYTES = 1400;
+constexpr char HIDE_CURSOR[] = "\x1b[?25l", SHOW_CURSOR[] = "\x1b[?25h";
 
 // ---- the glyph ----
 
@@ -532,9 +537,11 @@ Rows rowsToErase(RowMask changed) {
 }
 
 // The canvas's rows erased in blank and painted afresh; the cursor is hidden
-// meanwhile. shown: what the terminal shows, nullptr where not known.
+// meanwhile where the paint is long or the terminal not known. shown: what
+// the terminal shows, nullptr where not known.
 void paintAfresh(Pen& p, const Frame* shown, const Frame& next, const Cell& blank, Rows rows) {
-    p.out.put("\x1b[?25l");
+    const size_t start = p.out.size();
+    p.out.put(HIDE_CURSOR);
     Cell erased[SCREEN_COLS];
     for (Cell& cell : erased) cell = blank;
     if (p.options.wholeTerminal && p.options.backColorErase) {
@@ -572,7 +579,11 @@ void paintAfresh(Pen& p, const Frame* shown, const Frame& next, const Cell& blan
         }
     }
     placeCursor(p, next);
-    p.out.put("\x1b[?25h");
+    // The cursor was shown after the paint before.
+    if (shown && p.out.size() - start <= ONE_PIECE_BYTES)
+        p.out.erase(start, sizeof HIDE_CURSOR - 1);
+    else
+        p.out.put(SHOW_CURSOR);
 }
 
 // The paint itself: the changes, or the canvas afresh.

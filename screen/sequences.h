@@ -53,6 +53,13 @@ public:
     }
     void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_); }
 
+    // Bytes written so far, and count of them taken back from pos on.
+    size_t size() const { return target_.size() + used_; }
+    void erase(size_t pos, size_t count) {
+        flush();
+        target_.erase(pos, count);
+    }
+
 private:
     void flush() {
         target_.append(buffer_, used_);

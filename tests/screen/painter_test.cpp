@@ -339,6 +339,41 @@ TEST(Painter, AFreshPaintKeepsTheUnchangedRowsAtTheTopOrBottom) {
     }
 }
 
+// The cursor is hidden while a screen is painted afresh only where the
+// paint is long enough to reach the terminal in pieces, or is the first.
+TEST(Painter, TheCursorIsHiddenOnlyWhileALongFreshPaintGoesOut) {
+    auto page = [](int width, uint8_t letter) {
+        Frame f;
+        for (int r = 0; r < SCREEN_ROWS; ++r)
+            for (int c = 0; c < width; ++c) f.at(r, c) = Cell{static_cast<uint8_t>(letter + (r + c) % 20), 0x07};
+        return f;
+    };
+    const Frame blank, shortPage = page(25, 'a'), longPage = page(79, 'A');
+    PaintOptions options;
+    options.wholeTerminal = true;
+    const std::string hide = "\x1b[?25l", show = "\x1b[?25h";
+    const struct {
+        const char* what;
+        const Frame *shown, *next;
+        bool hidden;
+    } cases[] = {
+        {"the first paint", nullptr, &shortPage, true},
+        {"a short page afresh", &blank, &shortPage, false},
+        {"a long page afresh", &shortPage, &longPage, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = painted(c.shown, *c.next, options);
+        EXPECT_NE(bytes.find("2J"), std::string::npos) << "painted afresh";
+        EXPECT_EQ(bytes.find(hide) != std::string::npos, c.hidden);
+        EXPECT_EQ(bytes.find(show) != std::string::npos, c.hidden);
+        VtScreen vt;
+        if (c.shown) vt.write(painted(nullptr, *c.shown, options));
+        vt.write(bytes);
+        expectShows(vt, *c.next, ColorStyle::basic16, c.what);
+    }
+}
+
 TEST(Painter, TheCanvasStandsTopLeftOnALargerTerminal) {
     VtScreen vt(30, 100);
     vt.write("\x1b[41mleft over from before\x1b[28;90Hjunk");
