@@ -124,6 +124,12 @@ void setColors(Pen& p, uint8_t attr) {
     p.attr = attr;
 }
 
+// The colours for erasing to a blank of attr: its background, and no blink;
+// the foreground an erased cell would have is never seen, so it stays.
+void setEraseColors(Pen& p, uint8_t attr) {
+    setColors(p, p.attr < 0 ? attr : static_cast<uint8_t>((p.attr & 0x0F) | (attr & 0x70)));
+}
+
 // ---- the cursor ----
 
 // Bytes of a CSI with one count that may be left out when it is 1.
@@ -323,7 +329,7 @@ int paintRun(Pen& p, int r, const Cell* cells, const uint16_t* next, const uint1
     if (erasable(cell) && p.options.backColorErase) {
         if (end == SCREEN_COLS ? changed < tailEraseCost(p, c) : changed < MIN_ERASED_RUN) return c;
         moveTo(p, cells, r, c);
-        setColors(p, cell.attr);
+        setEraseColors(p, cell.attr);
         eraseCells(p, c, end - c);
         return end;
     }
@@ -526,14 +532,15 @@ struct Rows {
 };
 
 // The rows a fresh paint erases where the terminal is the canvas, given the
-// rows that change: all but the unchanged ones at the top or, where those
-// are more, at the bottom (ED from the cursor on, or up to it).
-Rows rowsToErase(RowMask changed) {
+// rows that change: all but the unchanged ones at the top or at the bottom,
+// whichever hold more to paint again (ED from the cursor on, or up to it).
+Rows rowsToErase(const Frame& next, Cell blank, RowMask changed) {
     if (changed == 0) return {};
     const int top = std::countr_zero(changed);
     const int bottom = SCREEN_ROWS - (32 - std::countl_zero(changed));
     if (top == 0 && bottom == 0) return {};
-    return top >= bottom ? Rows{top, SCREEN_ROWS} : Rows{0, SCREEN_ROWS - bottom};
+    const bool keepTop = cellsNot(next, blank, 0, top) >= cellsNot(next, blank, SCREEN_ROWS - bottom, SCREEN_ROWS);
+    return keepTop ? Rows{top, SCREEN_ROWS} : Rows{0, SCREEN_ROWS - bottom};
 }
 
 // The canvas's rows erased in blank and painted afresh; the cursor is hidden
@@ -545,17 +552,23 @@ void paintAfresh(Pen& p, const Frame* shown, const Frame& next, const Cell& blan
     Cell erased[SCREEN_COLS];
     for (Cell& cell : erased) cell = blank;
     if (p.options.wholeTerminal && p.options.backColorErase) {
-        setColors(p, blank.attr);
+        setEraseColors(p, blank.attr);
         if (rows.from > 0) {
-            moveAbsolute(p, rows.from, 0);
+            moveTo(p, rowOf(next, rows.from), rows.from, 0);  // to a row's start: no cell painted on the way
             p.out.put("\x1b[J");  // ED: from the cursor to the end
-            p.row = rows.from;
-            p.col = 0;
         } else if (rows.to < SCREEN_ROWS) {
-            moveAbsolute(p, rows.to - 1, SCREEN_COLS - 1);
-            p.out.put("\x1b[1J");  // ED 1: from the start to the cursor
-            p.row = rows.to - 1;
-            p.col = SCREEN_COLS - 1;
+            // ED 1 erases from the start to the cursor: the last row erased
+            // ends there, or the kept row below starts there with a blank
+            // that the erase leaves as it is (often a move of one CR).
+            const Cell* kept = rowOf(next, rows.to);
+            if (kept[0] == blank) {
+                moveTo(p, kept, rows.to, 0);
+            } else {
+                moveAbsolute(p, rows.to - 1, SCREEN_COLS - 1);
+                p.row = rows.to - 1;
+                p.col = SCREEN_COLS - 1;
+            }
+            p.out.put("\x1b[1J");
         } else {
             p.out.put("\x1b[2J");
         }
@@ -572,7 +585,7 @@ void paintAfresh(Pen& p, const Frame* shown, const Frame& next, const Cell& blan
             const bool erase = p.options.backColorErase && blanks >= tailEraseCost(p, 0);
             if (erase) {
                 moveTo(p, cells, r, 0);
-                setColors(p, blank.attr);
+                setEraseColors(p, blank.attr);
                 eraseCells(p, 0, SCREEN_COLS);
             }
             paintRow(p, r, cells, erase ? erased : shown ? rowOf(*shown, r) : nullptr);
@@ -611,7 +624,7 @@ void paintChanges(Pen& p, const Frame* previous, const Frame& next, const PaintO
     // Without back-colour erase a fresh paint writes every cell: never shorter.
     const int afreshCost = options.wholeTerminal ? 0 : ROW_ERASES_COST;
     if (options.backColorErase && changed > MIN_AFRESH_CHANGES + afreshCost) {
-        const Rows erased = options.wholeTerminal ? rowsToErase(rows) : Rows{};
+        const Rows erased = options.wholeTerminal ? rowsToErase(next, blank, rows) : Rows{};
         if (changed > cellsNot(next, blank, erased.from, erased.to) + afreshCost) {
             paintAfresh(p, previous, next, blank, erased);
             return;

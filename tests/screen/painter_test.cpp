@@ -268,6 +268,28 @@ TEST(Painter, ABlanksUnseenForegroundIsNoChange) {
     expectShows(vt, c, ColorStyle::basic16, "a blinking blank and another background");
 }
 
+// An erase takes only the background from the pen: the foreground the
+// erased cells would have is never seen, so it is not changed for them.
+TEST(Painter, AnEraseChangesOnlyTheBackground) {
+    Frame a;
+    for (int c = 0; c < SCREEN_COLS; ++c) a.at(3, c) = Cell{'x', 0x07};
+    Frame b = a;
+    const std::string word = "Hello";
+    for (int c = 0; c < SCREEN_COLS; ++c)
+        b.at(3, c) = c < static_cast<int>(word.size()) ? Cell{static_cast<uint8_t>(word[c]), 0x0E} : Cell{' ', 0x07};
+    PaintOptions options;
+    options.wholeTerminal = true;
+    int colors = -1;
+    std::string bytes;
+    paintFrameInto(bytes, nullptr, a, options, ALL_ROWS, &colors);
+    VtScreen vt;
+    vt.write(bytes);
+    paintFrameInto(bytes, &a, b, options, ALL_ROWS, &colors);
+    EXPECT_NE(bytes.find("\x1b[93mHello\x1b[K"), std::string::npos) << bytes;
+    vt.write(bytes);
+    expectShows(vt, b, ColorStyle::basic16, "the row's tail erased");
+}
+
 TEST(Painter, OnlyChangedCellsAreSent) {
     Frame a;
     for (int i = 0; i < SCREEN_COLS * SCREEN_ROWS; ++i)
@@ -302,7 +324,7 @@ TEST(Painter, AFreshPaintKeepsTheUnchangedRowsAtTheTopOrBottom) {
     for (int r = 0; r < SCREEN_ROWS; ++r)
         for (int c = 0; c < SCREEN_COLS; ++c)
             page.at(r, c) = c < 70 ? Cell{static_cast<uint8_t>('a' + (r + c) % 26), 0x07} : Cell{' ', 0x07};
-    const std::string title = "The Title Row Stays", footer = "The Footer Row Stays";
+    const std::string title = "The Title Row Stays", footer = "The Footer Row Stays", indented = "   " + footer;
     auto withRow = [](Frame f, int r, const std::string& text) {
         for (int c = 0; c < SCREEN_COLS; ++c)
             f.at(r, c) = c < static_cast<int>(text.size()) ? Cell{static_cast<uint8_t>(text[c]), 0x0E} : Cell{' ', 0x07};
@@ -319,6 +341,8 @@ TEST(Painter, AFreshPaintKeepsTheUnchangedRowsAtTheTopOrBottom) {
         {"under a title", withRow(withRow(page, 0, title), 1, title), withRow(withRow(next, 0, title), 1, title),
          title},
         {"over a footer", withRow(page, 24, footer), withRow(next, 24, footer), footer},
+        // The erase may end on the footer's first cell, a blank it leaves as it is.
+        {"over an indented footer", withRow(page, 24, indented), withRow(next, 24, indented), indented},
     };
     for (const auto& c : cases) {
         for (const bool whole : {true, false}) {
@@ -329,7 +353,7 @@ TEST(Painter, AFreshPaintKeepsTheUnchangedRowsAtTheTopOrBottom) {
             EXPECT_EQ(bytes.find(c.kept), std::string::npos);
             EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
             if (whole) {
-                EXPECT_NE(bytes.find(c.kept == title ? "\x1b[J" : "\x1b[1J"), std::string::npos) << "erased";
+                EXPECT_NE(bytes.find(&c.kept == &title ? "\x1b[J" : "\x1b[1J"), std::string::npos) << "erased";
             }
             VtScreen vt;
             vt.write(painted(nullptr, c.shown, options));
