@@ -228,6 +228,8 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
         caps.latin1 = latin1Codeset(codeset);
     }
     if (directColorterm(colorterm)) caps.colors = ColorStyle::direct24;
+    // Only glyphs of several bytes gain by the answer: UTF-8 alone is asked.
+    if (caps.glyphs != GlyphEncoding::utf8) caps.askIdentity = false;
     return caps;
 }
 

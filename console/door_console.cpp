@@ -178,7 +178,7 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
         if (!name.empty()) {
             const TerminalCaps caps = callerCaps(name);
             keys->decodeAs(caps);
-            if (caps.askIdentity && caps.glyphs == GlyphEncoding::utf8) {
+            if (caps.askIdentity) {
                 line.write(IDENTITY_QUERY, sizeof IDENTITY_QUERY - 1);
                 keys->askedWhoItIs();
             }

@@ -107,8 +107,6 @@ void boundedWrite(const char* data, size_t count, int ms) {
 // unambiguous CSI u sequences) is pushed, and popped as the terminal is given
 // back.
 constexpr char KEYBOARD_QUERY[] = "\x1b[?u";
-// The terminal is asked who it is (IDENTITY_QUERY): one of its own, not a
-// multiplexer called by its name, repeats glyphs of several bytes too.
 constexpr char KEYBOARD_PUSH[] = "\x1b[>1u";
 constexpr char KEYBOARD_POP[] = "\x1b[<u";
 
@@ -297,7 +295,9 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
                          caps.resetPalette.size() < SEQ_MAX / 4;
     if (palette) append(enterSeq, enterLen, caps.setPalette.c_str());
     if (keysRead && caps.askKeyboard) append(enterSeq, enterLen, KEYBOARD_QUERY);
-    identityAsked = keysRead && caps.askIdentity && caps.glyphs == GlyphEncoding::utf8;
+    // Who the terminal is (IDENTITY_QUERY): one of its own, not a multiplexer
+    // called by its name, repeats glyphs of several bytes too.
+    identityAsked = keysRead && caps.askIdentity;
     if (identityAsked) append(enterSeq, enterLen, IDENTITY_QUERY);
 
     append(exitSeq, exitLen, "\x1b[0m");

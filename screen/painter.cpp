@@ -665,7 +665,8 @@ std::string smallTerminalNotice(int rows, int cols) {
     std::string text;
     {
         Out out(text);
-        out.put("\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+        out.put(HIDE_CURSOR);
+        out.put("\x1b[0m\x1b[H\x1b[2J");
         out.put("This reader needs\r\na terminal of\r\n80x25 or more.\r\nThis one is ");
         appendNumber(out, cols);
         out.put('x');

@@ -52,7 +52,8 @@ struct TerminalCaps {
     // terminal has said it is no multiplexer (tmux repeats 7-bit ones alone,
     // GNU screen none, and either may be called xterm).
     bool repeatsAnyGlyph = false;
-    // The terminal may be asked who it is (DA2, CSI > c) for that.
+    // The terminal may be asked who it is (DA2, CSI > c) for that: it repeats,
+    // and the glyphs are UTF-8.
     bool askIdentity = false;
     // The DEC line-drawing set is drawn while the glyphs are UTF-8 (tmux; not
     // so everywhere: some terminals ignore the switch in UTF-8).
