@@ -62,6 +62,13 @@ const SAY = {
   unreachable: "The magazine's server cannot be reached. Check the connection, then try again.",
 };
 
+// The page's font of the PC's glyphs, which the build makes where it has the
+// tools; without it the page draws in DejaVu and the tests of the glyphs'
+// pixels and scale are skipped (outside CI).
+const glyphsBuilt = fs.existsSync(path.join(buildDir, 'web', 'quillwire-vga.woff2'));
+if (!glyphsBuilt && process.env.CI) throw new Error("the browser tests need the page's font: build/web/quillwire-vga.woff2");
+const withGlyphs = glyphsBuilt ? test : test.skip;
+
 let puppeteer;
 try {
   puppeteer = loadPuppeteer(buildDir);
@@ -268,7 +275,7 @@ describe("the PC's glyphs", () => {
     return at;
   }
 
-  test("in 1500x1000 at pixel ratio 1 and 2, and after a change of ratio, PageOne and the announcements are qwshot's pixels", async () => {
+  withGlyphs("in 1500x1000 at pixel ratio 1 and 2, and after a change of ratio, PageOne and the announcements are qwshot's pixels", async () => {
     const page = await openMagazine(browser, server.url, { width: 1500, height: 1000, deviceScaleFactor: 1 });
     try {
       await page.bringToFront();
@@ -370,7 +377,7 @@ function assertFits(fit, what) {
 }
 
 describe('every screen', () => {
-  test('a phone at ratio 3, turned, then at ratio 2: the screen fills the room on whole device pixels, all 25 rows right', async () => {
+  withGlyphs('a phone at ratio 3, turned, then at ratio 2: the screen fills the room on whole device pixels, all 25 rows right', async () => {
     const page = await openMagazine(browser, server.url, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     try {
       await page.bringToFront();
@@ -497,13 +504,14 @@ describe('the server, as a stranger meets it', () => {
     // What a first visit fetches, compressed as a browser asks for it: the
     // page, its script and styles, the terminal library and the PC's glyphs.
     let total = 0;
-    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'pc_theme.js', 'protocol.js', 'quillwire-vga.woff2', 'favicon.ico']) {
+    const font = glyphsBuilt ? 'quillwire-vga.woff2' : 'DejaVuSansMono.ttf';
+    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'pc_theme.js', 'protocol.js', font, 'favicon.ico']) {
       const response = await fetch(server.url + name, { headers: { 'Accept-Encoding': 'br, gzip' } });
       assert.equal(response.status, 200, `${name}: served`);
       total += Number(response.headers.get('content-length'));
       await response.arrayBuffer();
     }
-    assert.ok(total <= 150000, `a first visit weighs ${total} bytes`);
+    assert.ok(total <= (glyphsBuilt ? 150000 : 400 * 1024), `a first visit weighs ${total} bytes`);
   });
 
   test('forged Host and Origin are refused, for the page and the socket', async () => {
