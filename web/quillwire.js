@@ -26,7 +26,7 @@ const FALLBACK_NAME = 'ARTICLE.TXT';
 const COLS = 80;
 const ROWS = 25;
 // The PC's glyphs, a font whose em is a cell's height (tools/web_font.py):
-// at 16 * n device pixels each of the glyph's pixels is n by n.
+// at 16 px each of the glyph's pixels is a CSS pixel.
 const VGA_FONT = '"QW VGA"';
 const CELL_W = 8;
 const CELL_H = 16;
@@ -320,7 +320,7 @@ function startAgain() {
   connect();
 }
 
-// The screen's size. In the PC's glyphs: the largest whole number of device
+// The screen's scale. In the PC's glyphs: the largest whole number of device
 // pixels for each glyph pixel that fits the space the keys leave, so every
 // edge falls on a device pixel's edge. Where none fits, and on a dense screen
 // (two device pixels or more to a CSS pixel, a phone's) where the whole
@@ -372,21 +372,28 @@ function pixelScale(width, height, ratio) {
   return Math.max(least, Math.floor(most * CELL_W) / CELL_W);
 }
 
+// The terminal draws the PC's glyphs at their own size, a CSS pixel for each
+// glyph pixel, where the browser's text metrics are whole pixels at any
+// pixel ratio; the screen is then scaled as a whole to its device pixels.
+// Its corner is placed by whole CSS pixels of margin and the rest in the
+// transform, which a layout's rounding does not touch.
 function fitPixels() {
   const box = document.getElementById('fit');
   if (!box.clientWidth || !box.clientHeight) return;
   const ratio = window.devicePixelRatio;
   const scale = pixelScale(box.clientWidth, box.clientHeight, ratio);
-  const size = (CELL_H * scale) / ratio;
-  if (term.options.fontSize !== size) term.options.fontSize = size;
-  // The screen's corner on a device pixel, as near the middle as that allows.
-  const screen = document.getElementById('screen');
+  const zoom = scale / ratio;
   const origin = box.getBoundingClientRect();
-  const wide = (COLS * CELL_W * scale) / ratio;
-  const high = (ROWS * CELL_H * scale) / ratio;
-  const onPixel = (start, room, used) => Math.max(0, Math.round((start + (room - used) / 2) * ratio) / ratio - start);
-  screen.style.marginLeft = `${onPixel(origin.left + box.clientLeft, box.clientWidth, wide)}px`;
-  screen.style.marginTop = `${onPixel(origin.top + box.clientTop, box.clientHeight, high)}px`;
+  const corner = (start, room, used) => {
+    const at = Math.max(0, Math.round((start + (room - used * zoom) / 2) * ratio) / ratio - start);
+    return [Math.floor(at), at - Math.floor(at)];
+  };
+  const [left, leftRest] = corner(origin.left + box.clientLeft, box.clientWidth, COLS * CELL_W);
+  const [top, topRest] = corner(origin.top + box.clientTop, box.clientHeight, ROWS * CELL_H);
+  const screen = document.getElementById('screen');
+  screen.classList.add('pixels');
+  screen.style.margin = `${top}px 0 0 ${left}px`;
+  screen.style.transform = `translate(${leftRest}px, ${topRest}px) scale(${zoom})`;
   window.quillwireScale = scale;  // for the browser tests
 }
 
@@ -472,7 +479,7 @@ async function start() {
   const [{ Terminal }, fontFamily] = await Promise.all([library, loadFont()]);
   visit.asked = null;
   makeTerminal(Terminal, fontFamily);
-  if (screenFont.vga) fitPixels();  // the first frame is drawn at its size
+  if (screenFont.vga) fitPixels();  // the first frame is drawn at its scale
   term.open(document.getElementById('screen'));
   term.parser.registerOscHandler(1337, takeDownload);
   term.attachCustomKeyEventHandler((event) => {

@@ -269,13 +269,14 @@ describe("the PC's glyphs", () => {
   // same screen: only the cursor's cell may differ.
   async function assertPixels(page, bursts, ratio, what) {
     const at = await drawnAt(page, ratio);
-    assert.ok(Number.isInteger(at.left) && Number.isInteger(at.top), `${what}: the screen starts on a device pixel (${at.left}, ${at.top})`);
-    const differing = await differingCells(browser, await page.screenshot(), readerPicture(buildDir, bursts), at);
+    const corner = { left: Math.round(at.left), top: Math.round(at.top), scale: at.scale };
+    assert.ok(Math.abs(at.left - corner.left) < 0.01 && Math.abs(at.top - corner.top) < 0.01, `${what}: the screen starts on a device pixel (${at.left}, ${at.top})`);
+    const differing = await differingCells(browser, await page.screenshot(), readerPicture(buildDir, bursts), corner);
     assert.ok(differing.length <= 20, `${what}: ${differing.length} cells differ from qwshot's, from column ${differing[0]?.[0] + 1} row ${differing[0]?.[1] + 1}`);
     return at;
   }
 
-  withGlyphs("in 1500x1000 at pixel ratio 1 and 2, and after a change of ratio, PageOne and the announcements are qwshot's pixels", async () => {
+  withGlyphs("in 1500x1000 at pixel ratio 1, 2 and 1.5, and after each change of ratio, PageOne and the announcements are qwshot's pixels", async () => {
     const page = await openMagazine(browser, server.url, { width: 1500, height: 1000, deviceScaleFactor: 1 });
     try {
       await page.bringToFront();
@@ -292,6 +293,9 @@ describe("the PC's glyphs", () => {
       await assertPixels(page, announcements, 2, 'the announcements at ratio 2');
       await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 1 });
       await assertPixels(page, announcements, 1, 'the announcements after the ratio went back to 1');
+      // A ratio that is no whole number, as under a zoom of 150%.
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 1.5 });
+      assert.equal((await assertPixels(page, announcements, 1.5, 'the announcements at ratio 1.5')).scale, 3);
     } finally {
       await page.close();
     }
