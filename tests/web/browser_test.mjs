@@ -30,6 +30,7 @@ import {
   untilNotice,
   untilScreen,
   withMagazine,
+  within,
 } from './harness.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
@@ -207,8 +208,8 @@ describe('the page', () => {
       await v.type('A', 'an article');
       await v.button('F2', F2);
       await v.key(`${name}\r`, () => page.keyboard.type(`${name}\r`), 'the saved article');
-      assert.equal((await named).suggestedFilename, 'Holiday Notes.txt');
-      await done;
+      assert.equal((await within('the download to begin', named)).suggestedFilename, 'Holiday Notes.txt');
+      await within('the download to complete', done);
     });
 
     // The same keys in a memory console write the local save in a folder of its own.
@@ -333,12 +334,12 @@ function assertCovers(fit, what) {
 
 // The page has drawn a frame at this pixel ratio and settled its font size.
 function untilDrawnAt(page, ratio) {
-  return page.waitForFunction((want, selector) => {
+  return within(`a frame drawn at pixel ratio ${ratio}`, page.waitForFunction((want, selector) => {
     const canvas = document.querySelector(selector);
     const rect = canvas?.getBoundingClientRect();
     return window.devicePixelRatio === want && rect && Math.abs(canvas.width - rect.width * want) <= want &&
       Math.abs(canvas.height - rect.height * want) <= want;
-  }, { timeout: 15000, polling: 50 }, ratio, SCREEN_CANVAS);
+  }, { timeout: 15000, polling: 50 }, ratio, SCREEN_CANVAS), 16000);
 }
 
 describe('every screen', () => {
@@ -354,7 +355,7 @@ describe('every screen', () => {
       const pageOne = readerScreen(buildDir, PAGE_ONE).rows;
       await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
       await untilDrawnAt(page, 3);
-      await page.waitForFunction(() => document.querySelector('#screen .xterm-screen').getBoundingClientRect().width > 500, { timeout: 15000, polling: 50 });
+      await within('the screen to widen on its side', page.waitForFunction(() => document.querySelector('#screen .xterm-screen').getBoundingClientRect().width > 500, { timeout: 15000, polling: 50 }), 16000);
       const side = await canvasFit(page);
       assertCovers(side, 'landscape');
       const keys = await page.$$eval('#keys button', (buttons) => buttons.map((b) => b.getBoundingClientRect().height));
@@ -548,9 +549,9 @@ describe('the server, as a stranger meets it', () => {
     try {
       const held = [await rawUpgrade(small.port), await rawUpgrade(small.port)];
       const third = await rawUpgrade(small.port);
-      const code = await new Promise((resolve) => {
+      const code = await within('the close frame for the third', new Promise((resolve) => {
         third.socket.once('data', (frame) => resolve(frame.readUInt16BE(2)));  // a close frame and its code
-      });
+      }));
       assert.equal(code, 4005);
       for (const { socket } of [...held, third]) socket.destroy();
     } finally {

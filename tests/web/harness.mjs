@@ -60,6 +60,16 @@ function freePort() {
   });
 }
 
+// A promise with a deadline: it rejects, naming what it waited for, when
+// the promise has not settled within ms.
+export function within(what, promise, ms = WAIT_MS) {
+  let timer;
+  const deadline = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`gave up after ${ms} ms waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
+}
+
 export async function until(what, check, ms = WAIT_MS) {
   const end = Date.now() + ms;
   for (;;) {
@@ -171,7 +181,7 @@ export async function startProxy() {
 // A WebSocket handshake sent by hand, with whatever Host and Origin a
 // stranger puts in it: the HTTP status, and the socket when it is 101.
 export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://127.0.0.1:${port}` } = {}) {
-  return new Promise((resolve, reject) => {
+  return within(`the answer to a handshake on port ${port}`, new Promise((resolve, reject) => {
     const request = http.request({
       host: '127.0.0.1',
       port,
@@ -195,17 +205,17 @@ export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://
     });
     request.on('error', reject);
     request.end();
-  });
+  }));
 }
 
 // How a socket the server holds open ends: resolves on its close.
-export function closed(socket) {
-  return new Promise((resolve) => {
+export function closed(socket, what = 'the server to close a socket', ms = WAIT_MS) {
+  return within(what, new Promise((resolve) => {
     if (socket.destroyed) return resolve();
     socket.on('error', () => {});
     socket.once('close', resolve);
     socket.resume();  // what the server sends is read, so its end is seen
-  });
+  }), ms);
 }
 
 export async function launchBrowser(puppeteer) {
@@ -224,7 +234,7 @@ export async function launchBrowser(puppeteer) {
     executablePath: CHROMIUM,
     headless: true,
     args,
-    protocolTimeout: 120000,
+    protocolTimeout: 60000,  // any one call to the browser
   });
   browser.process().once('exit', () => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 3 }));
   return browser;
@@ -322,12 +332,17 @@ export async function untilScreen(page, rows, what) {
   }
 }
 
-export function untilNotice(page, text, ms = WAIT_MS) {
-  return page.waitForFunction(
-    (want) => !document.getElementById('notice').hidden && document.getElementById('notice-text').textContent === want,
-    { timeout: ms, polling: 50 },
-    text,
-  );
+export async function untilNotice(page, text, ms = WAIT_MS) {
+  try {
+    await page.waitForFunction(
+      (want) => !document.getElementById('notice').hidden && document.getElementById('notice-text').textContent === want,
+      { timeout: ms, polling: 50 },
+      text,
+    );
+  } catch (error) {
+    const shown = await page.evaluate(() => (document.getElementById('notice').hidden ? 'no notice' : document.getElementById('notice-text').textContent)).catch(() => '?');
+    throw new Error(`gave up waiting for the notice "${text}" (shown: ${shown}; ${error.message})`);
+  }
 }
 
 // A page of the magazine, closed after use(page) however that ends.
@@ -344,7 +359,7 @@ export async function openMagazine(browser, url, viewport = { width: 1024, heigh
   const page = await browser.newPage();
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
   await page.setViewport(viewport);
-  await page.goto(url);
-  await page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS });
+  await within(`the page at ${url} to load`, page.goto(url, { timeout: WAIT_MS }), WAIT_MS + 1000);
+  await within(`the page's terminal at ${url}`, page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS }), WAIT_MS + 1000);
   return page;
 }
