@@ -69,6 +69,12 @@ const OPTIONS = {
 
 // Ten seconds to say which seat a connection wants, at most.
 const HELLO_MS = 10000;
+// A connection that sends no request within this is closed.
+const FIRST_REQUEST_MS = 5000;
+// Connections from one address that hold no seat yet, past the pages it may
+// hold (each may be opening its socket at once): a browser fetches a page's
+// files on six.
+const WAITING_MORE = 8;
 // A visitor who broke the rules has this long to take the close frame.
 const CLOSE_WAIT_MS = 1000;
 // A reader that will not end on SIGTERM within this is killed.
@@ -277,48 +283,89 @@ function refuseUpgrade(socket, status, words) {
   socket.end(`HTTP/1.1 ${status} ${words}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
 }
 
+// A connection closed for breaking the rules: its reader ends at once
+// instead of being kept for the grace period.
+function breakRules(ws, code) {
+  ws.brokeRules = true;
+  ws.close(code);
+}
+
+// The connections from each address that hold no seat yet (asking for the
+// page's files, or not yet past the socket's first words), at most a few.
+class Waiting {
+  constructor(limit) {
+    this.limit = limit;
+    this.count = new Map();
+  }
+
+  // A connection from this address: the function that lets it go (once,
+  // however often it is called), or null past the limit.
+  enter(address) {
+    const now = this.count.get(address) || 0;
+    if (now >= this.limit) return null;
+    this.count.set(address, now + 1);
+    let held = true;
+    return () => {
+      if (!held) return;
+      held = false;
+      const left = this.count.get(address) - 1;
+      if (left > 0) this.count.set(address, left);
+      else this.count.delete(address);
+    };
+  }
+}
+
 // The seats: one reader per visitor, kept for the grace period while its
 // page is away, under the visitor's secret.
 class ReadingRoom {
   constructor(settings) {
     this.settings = settings;
     this.readers = new Map();  // secret -> reader
-    this.perAddress = new Map();
+    this.perAddress = new Map();  // address -> readers it holds
     this.stopping = false;
   }
 
-  // A connection from this address, if it is under the limit.
-  admit(address) {
-    const now = this.perAddress.get(address) || 0;
-    if (now >= this.settings.perAddress) return false;
-    this.perAddress.set(address, now + 1);
-    return true;
+  // The readers an address holds, those kept for a page that was cut off too.
+  heldBy(address) {
+    return this.perAddress.get(address) || 0;
   }
 
-  leave(address) {
-    const now = (this.perAddress.get(address) || 1) - 1;
-    if (now > 0) this.perAddress.set(address, now);
-    else this.perAddress.delete(address);
+  hold(reader, address) {
+    if (reader.address !== null) this.release(reader);
+    reader.address = address;
+    this.perAddress.set(address, this.heldBy(address) + 1);
+  }
+
+  release(reader) {
+    const left = this.heldBy(reader.address) - 1;
+    if (left > 0) this.perAddress.set(reader.address, left);
+    else this.perAddress.delete(reader.address);
+    reader.address = null;
   }
 
   // A page asked for a seat: a new reader, or its own reader back.
-  seat(ws, words) {
+  // A visitor coming back to their own reader is never refused for the
+  // readers their address holds; the reader is theirs, wherever they are now.
+  seat(ws, words, address) {
     if (this.stopping) return ws.close(CLOSE.shutdown);
-    if (words === SAY_NEW) return this.startReader(ws);
+    if (words === SAY_NEW) return this.startReader(ws, address);
     const [say, secret, extra] = words.split(' ');
-    if (say !== SAY_RESUME || !secret || extra !== undefined) return ws.close(1008);
+    if (say !== SAY_RESUME || !secret || extra !== undefined) return breakRules(ws, 1008);
     const reader = this.readers.get(secret);
     if (!reader) return ws.close(CLOSE.ended);
+    if (reader.address !== address) this.hold(reader, address);
     this.attach(reader, ws);
     reader.child.kill('SIGWINCH');  // the reader paints its whole screen again
   }
 
-  startReader(ws) {
+  startReader(ws, address) {
+    if (this.heldBy(address) >= this.settings.perAddress) return ws.close(CLOSE.crowded);
     if (this.readers.size >= this.settings.readers) return ws.close(CLOSE.full);
     const secret = randomBytes(24).toString('base64url');
     const child = spawn(this.settings.reader, ['--web'], { stdio: ['pipe', 'pipe', 'ignore'] });
-    const reader = { secret, child, ws: null, lastKey: Date.now(), graceTimer: null, reason: null };
+    const reader = { secret, child, ws: null, address: null, lastKey: Date.now(), graceTimer: null, reason: null };
     this.readers.set(secret, reader);
+    this.hold(reader, address);
     child.stdin.on('error', () => {});  // a reader gone: its exit says the rest
     child.stdout.on('data', (chunk) => this.screen(reader, chunk));
     child.on('error', () => this.ended(reader, CLOSE.failed));
@@ -357,14 +404,16 @@ class ReadingRoom {
   }
 
   // The page's connection closed: a page that said goodbye (closed,
-  // reloaded) ends its reader now; one that was cut off has the grace period.
+  // reloaded) ends its reader now, and so does one the server closed for
+  // breaking the rules; one that was cut off has the grace period.
   detach(ws, code) {
     const reader = ws.reader;
     if (!reader || reader.ws !== ws) return;
     reader.ws = null;
     if (!this.readers.has(reader.secret)) return;  // the reader ended first
     reader.child.stdout.resume();
-    if (code === 1000 || code === 1001 || this.settings.grace === 0) return this.end(reader, CLOSE.ended);
+    const goodbye = code === 1000 || code === 1001;
+    if (goodbye || ws.brokeRules || this.settings.grace === 0) return this.end(reader, CLOSE.ended);
     reader.graceTimer = setTimeout(() => this.end(reader, CLOSE.ended), this.settings.grace * 1000);
   }
 
@@ -379,6 +428,7 @@ class ReadingRoom {
   ended(reader, reason) {
     if (!this.readers.has(reader.secret)) return;
     this.readers.delete(reader.secret);
+    this.release(reader);
     clearTimeout(reader.graceTimer);
     if (reader.ws && reader.ws.readyState === reader.ws.OPEN) reader.ws.close(reader.reason || reason);
     if (this.readers.size === 0) this.onEmpty?.();
@@ -405,34 +455,63 @@ function startServer(settings, files) {
   server.requestTimeout = 20000;
   const wss = new WebSocketServer({ noServer: true, maxPayload: MESSAGE_MAX, perMessageDeflate: false });
 
-  server.on('upgrade', (req, socket, head) => {
+  // Every connection must ask for something soon; one that sends nothing is
+  // closed. Without a proxy in front, the connections that hold no seat are
+  // counted by address from the start; behind one, from the socket's upgrade,
+  // where the visitor's address is known.
+  const waiting = new Waiting(settings.perAddress + WAITING_MORE);
+  const passes = new WeakMap();  // socket -> its release from the waiting
+  const quiet = new WeakMap();  // socket -> its first request's deadline
+  server.on('connection', (socket) => {
     socket.on('error', () => {});
+    quiet.set(socket, setTimeout(() => socket.destroy(), FIRST_REQUEST_MS));
+    socket.once('close', () => heard(socket));
+    if (settings.forwarded) return;
+    const release = waiting.enter(socket.remoteAddress || '');
+    if (!release) return socket.destroy();
+    passes.set(socket, release);
+    socket.once('close', release);
+  });
+  const heard = (socket) => clearTimeout(quiet.get(socket));
+  server.on('request', (req) => heard(req.socket));
+
+  server.on('upgrade', (req, socket, head) => {
+    heard(socket);
     const host = String(req.headers.host || '').toLowerCase();
     const origin = String(req.headers.origin || '').toLowerCase();
     if (!settings.hosts.includes(host) || !settings.origins.includes(origin))
       return refuseUpgrade(socket, 403, 'Forbidden');
     const address = visitorAddress(settings, req);
-    wss.handleUpgrade(req, socket, head, (ws) => visit(ws, address));
+    let release = passes.get(socket);
+    if (!release) {
+      release = waiting.enter(address);
+      if (!release) return refuseUpgrade(socket, 429, 'Too Many Requests');
+      socket.once('close', release);
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => visit(ws, address, release));
   });
 
-  function visit(ws, address) {
+  function visit(ws, address, release) {
     ws.alive = true;
     // A message too large and the like: the close frame is sent, and the
     // connection is not kept waiting for an answer to it.
-    ws.on('error', () => setTimeout(() => ws.terminate(), CLOSE_WAIT_MS).unref());
+    ws.on('error', () => {
+      ws.brokeRules = true;
+      setTimeout(() => ws.terminate(), CLOSE_WAIT_MS).unref();
+    });
     if (room.stopping) return ws.close(CLOSE.shutdown);
-    if (!room.admit(address)) return ws.close(CLOSE.crowded);
     ws.on('pong', () => (ws.alive = true));
     const hello = setTimeout(() => ws.terminate(), Math.min(HELLO_MS, settings.idle * 1000));
     ws.on('message', (data, isBinary) => {
       if (isBinary) return room.keys(ws, data);
-      if (ws.reader) return ws.close(1008);  // one seat per connection
+      const words = data.toString('utf8');
+      if (ws.reader) return breakRules(ws, 1008);  // one seat per connection
       clearTimeout(hello);
-      room.seat(ws, data.toString('utf8'));
+      release();  // seated, or told why not
+      room.seat(ws, words, address);
     });
     ws.on('close', (code) => {
       clearTimeout(hello);
-      room.leave(address);
       room.detach(ws, code);
     });
   }

@@ -10,10 +10,12 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import {
+  clientFrame,
   closed,
   launchBrowser,
   loadPuppeteer,
@@ -22,6 +24,7 @@ import {
   pageScreen,
   pcPalette,
   rawUpgrade,
+  rawVisit,
   readerScreen,
   scratchDir,
   startProxy,
@@ -544,16 +547,69 @@ describe('the server, as a stranger meets it', () => {
     }
   });
 
-  test('connections from one address past the limit are turned away', async () => {
-    const small = await startServer(buildDir, 4, ['--per-address', '2']);
+  test('an address that cuts and comes back holds no more readers than its limit; a rule-breaker\'s reader ends at once', async () => {
+    const small = await startServer(buildDir, 20, ['--per-address', '4']);
     try {
-      const held = [await rawUpgrade(small.port), await rawUpgrade(small.port)];
-      const third = await rawUpgrade(small.port);
-      const code = await within('the close frame for the third', new Promise((resolve) => {
-        third.socket.once('data', (frame) => resolve(frame.readUInt16BE(2)));  // a close frame and its code
-      }));
-      assert.equal(code, 4005);
-      for (const { socket } of [...held, third]) socket.destroy();
+      // New, cut without a goodbye, again: each cut reader is kept for the
+      // grace period, and counts.
+      const answers = [];
+      for (let i = 0; i < 10; ++i) {
+        const visit = await rawVisit(small.port);
+        answers.push(visit.secret ? 'seat' : visit.closed);
+        visit.socket?.resetAndDestroy();
+      }
+      assert.deepEqual(answers, ['seat', 'seat', 'seat', 'seat', ...Array(6).fill(4005)], 'four seats, then too many from this address');
+      await small.untilReaders(4);
+      const other = await rawVisit(small.port, 'new', { from: '127.0.0.2' });
+      assert.ok(other.secret, `another address gets a seat (${other.closed})`);
+      await small.untilReaders(5);
+
+      // Its own reader back, though its address holds all it may.
+      const stranger = await rawVisit(small.port, 'resume nobody-has-this');
+      assert.equal(stranger.closed, 4003, 'an unknown secret gets no reader');
+      const held = [];
+      for (let i = 0; i < 4; ++i) held.push(await rawVisit(small.port, 'new', { from: '127.0.0.3' }));
+      const back = await rawVisit(small.port, `resume ${held[0].secret}`, { from: '127.0.0.3' });
+      assert.ok(back.secret, `a visitor comes back to their reader at the limit (${back.closed})`);
+      await small.untilReaders(9);
+
+      // A message past the limit closes the connection with 1009, and its
+      // reader goes with it, not after the grace period.
+      other.socket.write(clientFrame(2, Buffer.alloc(8192)));
+      await closed(other.socket, 'the server to close the rule-breaker\'s connection');
+      await until('the rule-breaker\'s reader to end', () => small.readers().length === 8, 3000);
+      for (const visit of [...held, back]) visit.socket?.destroy();
+    } finally {
+      await small.stop();
+    }
+  });
+
+  test('a connection that says nothing is closed within seconds; one address holds only a few before they are seated', async () => {
+    const small = await startServer(buildDir, 2);
+    try {
+      const opened = [];
+      for (let i = 0; i < 40; ++i) {
+        const socket = net.connect(small.port, '127.0.0.1');
+        socket.on('error', () => {});
+        const end = new Promise((resolve) => socket.once('close', resolve));
+        opened.push({ socket, end, closedAt: 0 });
+        end.then(() => (opened[i].closedAt = Date.now()));
+      }
+      const start = Date.now();
+      await until('the connections past the few to be closed', () => opened.filter((c) => c.closedAt).length >= 40 - 16);
+      const still = opened.filter((c) => !c.closedAt);
+      assert.ok(still.length > 0 && still.length <= 16, `${still.length} silent connections held from one address`);
+      // Meanwhile another address is served.
+      const page = await new Promise((resolve, reject) => {
+        http.get({ host: '127.0.0.1', port: small.port, path: '/', localAddress: '127.0.0.2' }, (response) => {
+          response.resume();
+          resolve(response.statusCode);
+        }).on('error', reject);
+      });
+      assert.equal(page, 200, 'the page from another address');
+      await within('every silent connection to be closed', Promise.all(still.map((c) => c.end)), 30000);
+      const longest = Math.max(...still.map((c) => c.closedAt - start));
+      assert.ok(longest < 15000, `the last silent connection was closed after ${longest} ms`);
     } finally {
       await small.stop();
     }

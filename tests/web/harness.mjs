@@ -180,11 +180,12 @@ export async function startProxy() {
 
 // A WebSocket handshake sent by hand, with whatever Host and Origin a
 // stranger puts in it: the HTTP status, and the socket when it is 101.
-export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://127.0.0.1:${port}` } = {}) {
+export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://127.0.0.1:${port}`, from } = {}) {
   return within(`the answer to a handshake on port ${port}`, new Promise((resolve, reject) => {
     const request = http.request({
       host: '127.0.0.1',
       port,
+      localAddress: from,
       path: '/',
       headers: {
         Host: host,
@@ -206,6 +207,71 @@ export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://
     request.on('error', reject);
     request.end();
   }));
+}
+
+// A frame as a client sends it: masked, with this opcode (1 text, 2 binary).
+export function clientFrame(opcode, payload) {
+  const body = Buffer.from(payload);
+  const length = body.length < 126 ? [body.length] : [126, body.length >> 8, body.length & 0xff];
+  const mask = crypto.randomBytes(4);
+  const masked = body.map((byte, i) => byte ^ mask[i % 4]);
+  return Buffer.concat([Buffer.from([0x80 | opcode, 0x80 | length[0], ...length.slice(1)]), mask, masked]);
+}
+
+// The server's frames on a socket, one at a time: { opcode, payload }, or
+// null once the socket has closed.
+export function serverFrames(socket) {
+  let buffer = Buffer.alloc(0);
+  let ended = false;
+  const frames = [];
+  const waiting = [];
+  const hand = () => {
+    while (waiting.length && (frames.length || ended)) waiting.shift()(frames.shift() || null);
+  };
+  socket.on('data', (chunk) => {
+    buffer = Buffer.concat([buffer, chunk]);
+    for (;;) {
+      let length = buffer.length >= 2 ? buffer[1] & 0x7f : -1;
+      let at = 2;
+      if (length === 126) [length, at] = buffer.length >= 4 ? [buffer.readUInt16BE(2), 4] : [-1, 0];
+      else if (length === 127) [length, at] = buffer.length >= 10 ? [Number(buffer.readBigUInt64BE(2)), 10] : [-1, 0];
+      if (length < 0 || buffer.length < at + length) break;
+      frames.push({ opcode: buffer[0] & 0x0f, payload: buffer.subarray(at, at + length) });
+      buffer = buffer.subarray(at + length);
+    }
+    hand();
+  });
+  socket.on('error', () => {});
+  socket.on('close', () => {
+    ended = true;
+    hand();
+  });
+  return {
+    next(what, ms = WAIT_MS) {
+      return within(what, new Promise((resolve) => {
+        waiting.push(resolve);
+        hand();
+      }), ms);
+    },
+  };
+}
+
+// A visitor by hand: the handshake, then the seat asked for ("new" or
+// "resume SECRET"). The answer: the seat's secret, or the close code.
+export async function rawVisit(port, words = 'new', options = {}) {
+  const { status, socket } = await rawUpgrade(port, options);
+  if (status !== 101) return { status, socket: null };
+  const frames = serverFrames(socket);
+  socket.write(clientFrame(1, words));
+  for (;;) {
+    const frame = await frames.next(`the answer to "${words.split(' ')[0]}"`);
+    if (!frame) return { status, socket, closed: 1006 };
+    if (frame.opcode === 8) return { status, socket, frames, closed: frame.payload.readUInt16BE(0) };
+    if (frame.opcode === 1) {
+      const [say, secret] = frame.payload.toString().split(' ');
+      if (say === 'seat') return { status, socket, frames, secret };
+    }
+  }
 }
 
 // How a socket the server holds open ends: resolves on its close.
