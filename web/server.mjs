@@ -174,14 +174,68 @@ function loadFiles() {
   return files;
 }
 
+// Each body under its own strong validator: the compressed ones are other
+// bytes, so a cache never takes one for another.
 function packed(body, type) {
+  const tag = createHash('sha256').update(body).digest('base64url').slice(0, 22);
   return {
     type,
-    etag: `"${createHash('sha256').update(body).digest('base64url').slice(0, 22)}"`,
-    identity: body,
-    br: zlib.brotliCompressSync(body, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }),
-    gzip: zlib.gzipSync(body, { level: 9 }),
+    identity: { body, etag: `"${tag}"` },
+    br: {
+      body: zlib.brotliCompressSync(body, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }),
+      etag: `"${tag}-br"`,
+    },
+    gzip: { body: zlib.gzipSync(body, { level: 9 }), etag: `"${tag}-gzip"` },
   };
+}
+
+// The codings served besides identity, best first where the visitor weighs
+// them alike.
+const CODINGS = ['br', 'gzip'];
+const CODING_ALIASES = { 'x-gzip': 'gzip' };
+const TOKEN = /^[!#$%&'*+.^_`|~0-9a-z-]+$/;
+const WEIGHT = /^q=(0(?:\.\d{0,3})?|1(?:\.0{0,3})?)$/;
+
+// Accept-Encoding as a weight for each coding named ("br;q=0.5, gzip"): an
+// entry with a malformed weight, or not a token, is left out.
+function codingWeights(header) {
+  const weights = new Map();
+  for (const entry of header.toLowerCase().split(',')) {
+    const [name, ...params] = entry.split(';').map((part) => part.trim());
+    if (!TOKEN.test(name)) continue;
+    let weight = 1;
+    for (const param of params) {
+      const q = WEIGHT.exec(param.replace(/\s+/g, ''));
+      if (q) weight = Number(q[1]);
+      else if (/^q\s*=/.test(param)) weight = NaN;
+    }
+    if (!Number.isNaN(weight)) weights.set(CODING_ALIASES[name] || name, weight);
+  }
+  return weights;
+}
+
+// The body to send: the most wanted coding the visitor takes (q above 0)
+// that is smaller than the file itself, or the file itself, which is sent
+// even where identity;q=0 asks otherwise, as nothing else would be taken.
+function chooseBody(file, header) {
+  const weights = codingWeights(header);
+  let best = null;
+  let bestWeight = 0;
+  for (const coding of CODINGS) {
+    const weight = weights.get(coding) ?? weights.get('*') ?? 0;
+    if (weight > bestWeight && file[coding].body.length < file.identity.body.length) {
+      best = coding;
+      bestWeight = weight;
+    }
+  }
+  return best ? { ...file[best], coding: best } : { ...file.identity, coding: null };
+}
+
+// If-None-Match: "*", or a list of validators, weak (W/) or strong, any of
+// which matches the body by the weak comparison.
+function notModified(header, etag) {
+  if (header.trim() === '*') return true;
+  return (header.match(/(?:W\/)?"[^"]*"/g) || []).some((tag) => tag.replace(/^W\//, '') === etag);
 }
 
 // The masthead's blue with a bright cyan Q, 16x16, as an icon file.
@@ -246,29 +300,22 @@ function serveFile(files, settings, req, res) {
   const name = (req.url || '').split('?')[0];
   const file = files.get(name === '/' ? '/index.html' : name);
   if (!file) return plain(res, 404, 'Not here.');
+  const chosen = chooseBody(file, String(req.headers['accept-encoding'] || ''));
   const headers = {
     ...SECURITY_HEADERS,
     'Content-Type': file.type,
     'Cache-Control': 'no-cache',
-    ETag: file.etag,
+    ETag: chosen.etag,
     Vary: 'Accept-Encoding',
   };
-  if (req.headers['if-none-match'] === file.etag) {
+  if (notModified(String(req.headers['if-none-match'] || ''), chosen.etag)) {
     res.writeHead(304, headers);
     return res.end();
   }
-  const accepted = String(req.headers['accept-encoding'] || '');
-  let body = file.identity;
-  for (const coding of ['br', 'gzip']) {
-    if (new RegExp(`\\b${coding}\\b`).test(accepted) && file[coding].length < body.length) {
-      body = file[coding];
-      headers['Content-Encoding'] = coding;
-      break;
-    }
-  }
-  headers['Content-Length'] = body.length;
+  if (chosen.coding) headers['Content-Encoding'] = chosen.coding;
+  headers['Content-Length'] = chosen.body.length;
   res.writeHead(200, headers);
-  res.end(req.method === 'HEAD' ? undefined : body);
+  res.end(req.method === 'HEAD' ? undefined : chosen.body);
 }
 
 // The visitor's address: the peer's, or behind a proxy that says so

@@ -615,6 +615,54 @@ describe('the server, as a stranger meets it', () => {
     }
   });
 
+  test('each coding has its own validator; weak and listed validators answer 304; q=0 is honoured', async () => {
+    const get = (headers) => within('an answer for quillwire.js', new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: server.port, path: '/quillwire.js', headers }, (response) => {
+        response.resume();
+        const { etag, 'content-encoding': coding = null } = response.headers;
+        resolve({ status: response.statusCode, coding, etag });
+      }).on('error', reject);
+    }));
+    const cases = [
+      ['br, gzip', 'br'],
+      ['gzip, br', 'br'],
+      ['br;q=0, gzip', 'gzip'],
+      ['br;q=0.5, gzip;q=1', 'gzip'],
+      ['br;q=0, gzip;q=0', null],
+      ['BR;Q=0, gzip;q=0.001', 'gzip'],
+      ['*', 'br'],
+      ['*;q=0', null],
+      ['x-gzip', 'gzip'],
+      ['identity', null],
+      ['br;q=2, gzip', 'gzip'],
+      ['', null],
+    ];
+    const tags = new Map();
+    for (const [accepted, coding] of cases) {
+      const got = await get({ 'Accept-Encoding': accepted });
+      assert.equal(got.coding, coding, `Accept-Encoding: ${accepted}`);
+      assert.match(got.etag, /^"[^"]+"$/, 'a strong validator');
+      if (tags.has(coding)) assert.equal(got.etag, tags.get(coding), `one validator for ${coding}`);
+      tags.set(coding, got.etag);
+    }
+    assert.equal(new Set(tags.values()).size, 3, 'br, gzip and identity each have their own');
+    const gzip = tags.get('gzip');
+    for (const [validator, status] of [
+      [gzip, 304],
+      [`W/${gzip}`, 304],
+      [`"elsewhere", ${gzip}`, 304],
+      [`"elsewhere",W/${gzip} , "more"`, 304],
+      ['*', 304],
+      [tags.get('br'), 200],
+      ['"elsewhere"', 200],
+      [gzip.slice(0, -1), 200],
+    ]) {
+      const got = await get({ 'Accept-Encoding': 'gzip', 'If-None-Match': validator });
+      assert.equal(got.status, status, `If-None-Match: ${validator}`);
+      if (status === 304) assert.equal(got.etag, gzip, 'the 304 names the body it stands for');
+    }
+  });
+
   test('two servers from one build run side by side', async () => {
     const second = await startServer(buildDir, 2);
     try {
