@@ -7,7 +7,7 @@
 import { Terminal } from './xterm.mjs';
 import { WebglAddon } from './addon-webgl.mjs';
 import { CP437_HIGH, PC_THEME } from './pc_theme.js';
-import { CLOSE, SAY_NEW, SAY_RESUME, SAY_SEAT } from './protocol.js';
+import { CLOSE, SAY_NEW, SAY_PING, SAY_RESUME, SAY_SEAT } from './protocol.js';
 
 // Keys by their KeyboardEvent name, as DOS key bytes: a zero and a scan code
 // for the extended keys, the byte itself for the rest. The buttons use the
@@ -35,6 +35,22 @@ const RETRY_FIRST_MS = 250;
 const RETRY_LONGEST_MS = 5000;
 // A full room is asked again this often.
 const FULL_RETRY_MS = 10000;
+
+// The link's watch: the page asks (a ping, when nothing has come for a
+// while) and the server answers; a question unanswered for LINK_SUSPECT_MS
+// keeps the keys typed from then on, and one unanswered for LINK_SILENT_MS
+// gives the link up, though its socket may still look open.
+const WATCH_MS = 1000;
+const PING_AFTER_MS = 2000;
+const LINK_SUSPECT_MS = 1000;
+const LINK_SILENT_MS = 5000;
+// Keys kept while the link is down, at most; the reader reads each one
+// after discarding what was typed ahead, so they go one at a time, each when
+// the screen has answered the one before (its output, then a still moment),
+// or after a while for a key that changes nothing.
+const KEPT_MAX = 8;
+const ANSWER_STILL_MS = 150;
+const ANSWER_WAIT_MS = 1500;
 
 // Each way a visit stops: the words, the button, and what the button does
 // ('resume' tries the same reader again, 'new' starts afresh).
@@ -88,6 +104,10 @@ const visit = {
   timer: null,
   notice: null,
   seats: 0,  // seats taken, the first and each return
+  seated: false,  // the current socket has its seat
+  heardAt: 0,  // when the server last said anything
+  askedAt: 0,  // the first question it has not answered yet, or 0
+  pingedAt: 0,
 };
 window.quillwireVisit = visit;  // for the browser tests
 
@@ -119,9 +139,110 @@ function speakScreen() {
   region.replaceChildren(...rows.map((row) => Object.assign(document.createElement('p'), { textContent: row })));
 }
 
+// A key goes to the reader now while the link answers, or is kept for when
+// it is back; with no reader to come back to it is dropped.
 function sendBytes(bytes) {
+  if (linkLive() && kept.keys.length === 0) return sendNow(bytes);
+  if (visit.secret) keepKey(bytes);
+}
+
+function linkLive() {
   const ws = visit.socket;
-  if (ws && ws.readyState === WebSocket.OPEN && visit.secret) ws.send(bytes);
+  const suspect = visit.askedAt && Date.now() - visit.askedAt > LINK_SUSPECT_MS;
+  return ws && ws.readyState === WebSocket.OPEN && visit.seated && !suspect;
+}
+
+function sendNow(bytes) {
+  asked();
+  visit.socket.send(bytes);
+}
+
+function asked() {
+  if (!visit.askedAt) visit.askedAt = Date.now();
+}
+
+// Whatever the server says answers every question so far.
+function heard() {
+  visit.heardAt = Date.now();
+  visit.askedAt = 0;
+}
+
+const kept = { keys: [], dropped: 0, awaiting: false, timer: null };
+
+function keepKey(bytes) {
+  if (kept.keys.length < KEPT_MAX) kept.keys.push(bytes);
+  else ++kept.dropped;
+  showKept();
+  ping();  // an open link that is only doubted answers it at once
+}
+
+function forgetKept() {
+  kept.keys = [];
+  kept.dropped = 0;
+  kept.awaiting = false;
+  clearTimeout(kept.timer);
+  showKept();
+}
+
+// The next kept key, once the screen has answered the last one (or the
+// seat's repaint) and been still for a moment.
+function screenAnswered() {
+  kept.awaiting = false;
+  clearTimeout(kept.timer);
+  kept.timer = setTimeout(sendKept, ANSWER_STILL_MS);
+}
+
+function sendKept() {
+  if (kept.awaiting || kept.keys.length === 0 || !linkLive()) return;
+  sendNow(kept.keys.shift());
+  if (kept.keys.length === 0) kept.dropped = 0;
+  showKept();
+  awaitAnswer();
+}
+
+function awaitAnswer() {
+  kept.awaiting = true;
+  clearTimeout(kept.timer);
+  kept.timer = setTimeout(screenAnswered, ANSWER_WAIT_MS);
+}
+
+function showKept() {
+  const line = document.getElementById('notice-keys');
+  if (!line) return;
+  const count = kept.keys.length;
+  const keys = count === 1 ? '1 key typed is' : `${count} keys typed are`;
+  const dropped = kept.dropped ? '; later ones were dropped' : '';
+  line.textContent = count ? `${keys} kept for when the link is back${dropped}.` : '';
+}
+
+// Every second: a ping when the server has been quiet, and a link given up
+// when a question has gone unanswered too long.
+function watchLink() {
+  setInterval(() => {
+    const ws = visit.socket;
+    if (!ws) return;
+    const now = Date.now();
+    if (visit.askedAt && now - visit.askedAt > LINK_SILENT_MS) return giveUpLink(ws);
+    if (now - visit.heardAt >= PING_AFTER_MS) ping();
+  }, WATCH_MS);
+}
+
+// One ping at a time: another only once the server has said something since.
+function ping() {
+  const ws = visit.socket;
+  if (!ws || ws.readyState !== WebSocket.OPEN || visit.pingedAt > visit.heardAt) return;
+  visit.pingedAt = Date.now();
+  asked();
+  ws.send(SAY_PING);
+}
+
+// The socket is left (with a code that keeps the reader for the grace
+// period, should its goodbye ever arrive) and the visit goes on as after a
+// cut.
+function giveUpLink(ws) {
+  visit.socket = null;
+  ws.close(CLOSE.silent);
+  closed(CLOSE.silent);
 }
 
 function sendKey(name) {
@@ -139,7 +260,7 @@ function sendText(text) {
     if (code < 0x80) bytes.push(code);
     else if (CP437_HIGH.indexOf(ch) >= 0) bytes.push(0x80 + CP437_HIGH.indexOf(ch));
   }
-  if (bytes.length) sendBytes(Uint8Array.from(bytes));
+  for (const byte of bytes) sendBytes(Uint8Array.of(byte));  // each a key of its own, should it be kept
 }
 
 function keyOf(event) {
@@ -206,7 +327,8 @@ function showNotice(which) {
   const again = document.getElementById('again');
   again.textContent = button;
   document.getElementById('notice').hidden = false;
-  again.focus();
+  // While reconnecting the keys typed are kept, so the screen keeps the focus.
+  if (which !== 'lost') again.focus();
 }
 
 function hideNotice() {
@@ -235,22 +357,34 @@ function connect() {
   url.search = '';
   const ws = new WebSocket(url);
   ws.binaryType = 'arraybuffer';
+  visit.seated = false;
+  visit.askedAt = 0;
+  visit.pingedAt = 0;
+  asked();  // the socket's opening is the first question
   ws.onopen = () => {
     ws.send(visit.secret ? `${SAY_RESUME} ${visit.secret}` : SAY_NEW);
   };
   ws.onmessage = (event) => {
+    if (visit.socket !== ws) return;
+    heard();
     if (typeof event.data !== 'string') {
       term.write(new Uint8Array(event.data), screenChanged);
+      screenAnswered();
       return;
     }
     const [say, secret, grace] = event.data.split(' ');
-    if (say !== SAY_SEAT || !secret) return;
+    if (say !== SAY_SEAT || !secret) {
+      if (!kept.awaiting) screenAnswered();  // a pong: the link answers again
+      return;
+    }
+    awaitAnswer();  // the reader's repaint, before any kept key
     // The reader paints its whole screen next, over a clean one.
     term.reset();
     visit.secret = secret;
     visit.graceMs = Number(grace) * 1000 || 0;
     visit.lostAt = 0;
     visit.retries = 0;
+    visit.seated = true;
     ++visit.seats;
     hideNotice();
   };
@@ -268,11 +402,13 @@ function closed(code) {
   const which = NOTICE_OF_CLOSE[code];
   if (which) {
     if (which !== 'full' && which !== 'crowded') visit.secret = null;
+    forgetKept();
     showNotice(which);
     if (which === 'full') later(FULL_RETRY_MS, connect);
     return;
   }
   if (!visit.secret) {
+    forgetKept();
     showNotice('unreachable');
     return;
   }
@@ -280,6 +416,7 @@ function closed(code) {
   if (!visit.lostAt) visit.lostAt = now;
   if (now - visit.lostAt > visit.graceMs) {
     visit.secret = null;
+    forgetKept();
     showNotice('gone');
     return;
   }
@@ -289,7 +426,10 @@ function closed(code) {
 }
 
 function startAgain() {
-  if (NOTICES[visit.notice]?.[2] !== 'resume') visit.secret = null;
+  if (NOTICES[visit.notice]?.[2] !== 'resume') {
+    visit.secret = null;
+    forgetKept();
+  }
   connect();
 }
 
@@ -424,6 +564,7 @@ async function start() {
   resized.observe(document.getElementById('fit'));
   resized.observe(document.querySelector('#screen .xterm-screen'));
   watchPixelRatio();
+  watchLink();
   term.focus();
 }
 

@@ -17,7 +17,7 @@ import zlib from 'node:zlib';
 
 import { WebSocketServer } from 'ws';
 
-import { CLOSE, MESSAGE_MAX, SAY_NEW, SAY_RESUME, SAY_SEAT } from './protocol.js';
+import { CLOSE, MESSAGE_MAX, SAY_NEW, SAY_PING, SAY_PONG, SAY_RESUME, SAY_SEAT } from './protocol.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
@@ -75,6 +75,8 @@ const FIRST_REQUEST_MS = 5000;
 // hold (each may be opening its socket at once): a browser fetches a page's
 // files on six.
 const WAITING_MORE = 8;
+// The page's pings are answered at most this often.
+const PONG_EVERY_MS = 500;
 // A visitor who broke the rules has this long to take the close frame.
 const CLOSE_WAIT_MS = 1000;
 // A reader that will not end on SIGTERM within this is killed.
@@ -540,6 +542,7 @@ function startServer(settings, files) {
 
   function visit(ws, address, release) {
     ws.alive = true;
+    ws.lastPong = 0;
     // A message too large and the like: the close frame is sent, and the
     // connection is not kept waiting for an answer to it.
     ws.on('error', () => {
@@ -552,6 +555,7 @@ function startServer(settings, files) {
     ws.on('message', (data, isBinary) => {
       if (isBinary) return room.keys(ws, data);
       const words = data.toString('utf8');
+      if (words === SAY_PING) return answerPing(ws);
       if (ws.reader) return breakRules(ws, 1008);  // one seat per connection
       clearTimeout(hello);
       release();  // seated, or told why not
@@ -561,6 +565,15 @@ function startServer(settings, files) {
       clearTimeout(hello);
       room.detach(ws, code);
     });
+  }
+
+  // The page watches its link by these answers; a flood of pings gets one
+  // answer for each PONG_EVERY_MS, and none while the visitor reads nothing.
+  function answerPing(ws) {
+    const now = Date.now();
+    if (now - ws.lastPong < PONG_EVERY_MS || ws.bufferedAmount > OUT_HIGH) return;
+    ws.lastPong = now;
+    ws.send(SAY_PONG);
   }
 
   // A connection that answers no ping by the next is gone: its reader waits

@@ -440,6 +440,38 @@ describe('a dropped connection', () => {
     }
   });
 
+  test('a link that passes nothing is said within seconds, and the keys typed meanwhile are acted on when it is back', async () => {
+    const proxy = await startProxy();
+    const direct = await startServer(buildDir, 4, (port) => [
+      '--host', `127.0.0.1:${port}`, '--origin', `http://127.0.0.1:${port}`,
+      '--host', `127.0.0.1:${proxy.port}`, '--origin', `http://127.0.0.1:${proxy.port}`,
+    ]);
+    proxy.target = direct.port;
+    const page = await openMagazine(browser, proxy.url);
+    try {
+      const v = visitor(page);
+      await v.start();
+      await v.type('E', "the Editor's Corner");
+      await v.type('A', 'an article');
+      const reader = direct.readers();
+      proxy.blackHole(true);
+      await untilNotice(page, SAY.lost, 10000);
+      // Two page turns in the dark: the reader drops what is typed ahead of
+      // a key, so each must reach it on its own.
+      await page.keyboard.press('PageDown');
+      await page.keyboard.press('PageDown');
+      assert.equal(await page.$eval('#notice-keys', (e) => e.textContent), '2 keys typed are kept for when the link is back.');
+      proxy.blackHole(false);
+      await untilScreen(page, readerScreen(buildDir, [...PAGE_ONE, 'E', 'A', PGDN, PGDN]).rows, 'both kept page turns, acted on');
+      assert.deepEqual(direct.readers(), reader, 'the same reader');
+      assert.ok(await page.$eval('#notice', (e) => e.hidden), 'no notice once back');
+    } finally {
+      await page.close();
+      await direct.stop();
+      await proxy.close();
+    }
+  });
+
   test('with the server stopped the page says so, and says the server cannot be reached', async () => {
     const small = await startServer(buildDir, 2);
     const page = await openMagazine(browser, small.url);

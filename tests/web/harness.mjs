@@ -141,14 +141,19 @@ export async function startServer(buildDir, readers, options = []) {
 
 // A loopback proxy in front of a server, as a reverse proxy or a network
 // would be: cut() drops every connection through it (no closing handshake),
-// and while refusing it drops each new one at once.
-export async function startProxy() {
+// while refusing it drops each new one at once, and while it is a black hole
+// its connections stay open and nothing passes, until it is not, when what
+// was held goes on in order (as a network's retransmissions would bring it).
+// Its connections to the target come from the address `from`.
+export async function startProxy({ from = '127.0.0.1' } = {}) {
   const pairs = new Set();
-  const proxy = { target: 0, refusing: false, connections: 0 };
+  const held = [];
+  const proxy = { target: 0, refusing: false, connections: 0, hole: false };
+  const pass = (to, chunk) => (proxy.hole ? held.push([to, chunk]) : to.write(chunk));
   const server = net.createServer((client) => {
     if (proxy.refusing || !proxy.target) return client.destroy();
     ++proxy.connections;
-    const upstream = net.connect(proxy.target, '127.0.0.1');
+    const upstream = net.connect({ port: proxy.target, host: '127.0.0.1', localAddress: from });
     const pair = [client, upstream];
     pairs.add(pair);
     const drop = () => {
@@ -158,12 +163,17 @@ export async function startProxy() {
     };
     client.on('error', drop).on('close', drop);
     upstream.on('error', drop).on('close', drop);
-    client.pipe(upstream);
-    upstream.pipe(client);
+    client.on('data', (chunk) => pass(upstream, chunk));
+    upstream.on('data', (chunk) => pass(client, chunk));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   proxy.port = server.address().port;
   proxy.url = `http://127.0.0.1:${proxy.port}/`;
+  proxy.blackHole = (on) => {
+    proxy.hole = on;
+    if (on) return;
+    for (const [to, chunk] of held.splice(0)) if (!to.destroyed) to.write(chunk);
+  };
   proxy.cut = () => {
     for (const [client, upstream] of pairs) {
       client.resetAndDestroy();
