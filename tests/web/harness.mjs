@@ -49,7 +49,7 @@ export function scratchDir(what) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `qw-web-${what}-`));
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.once('error', reject);
