@@ -118,25 +118,116 @@ window.quillwireVisit = visit;  // for the browser tests
 // phones' on-screen keyboards type.)
 const SCREEN_STILL_MS = 250;
 const DRAWING = /[\u2500-\u259f\u25a0\u2219\u00b7\u263c]+/g;
-const speaking = { timer: null };
+// The last whole screen read: a pop-up is what differs from it.
+const speaking = { timer: null, base: null };
 
 function screenChanged() {
   clearTimeout(speaking.timer);
   speaking.timer = setTimeout(speakScreen, SCREEN_STILL_MS);
 }
 
+// A pop-up is read as itself; any other change reads the whole screen.
 function speakScreen() {
-  const buffer = term.buffer.active;
-  const rows = [];
-  for (let y = 0; y < ROWS; ++y) {
-    const text = (buffer.getLine(y)?.translateToString(true) || '').replace(DRAWING, ' ').replace(/\s+/g, ' ').trim();
-    if (text) rows.push(text);
-  }
+  const grid = screenCells();
+  const popUp = speaking.base && popUpOver(speaking.base, grid);
+  if (!popUp) speaking.base = grid;
+  const lines = spokenLines(grid, popUp || { top: 0, left: 0, bottom: ROWS - 1, right: COLS - 1 });
   const region = document.getElementById('screen-text');
-  const now = rows.join('\n');
+  const now = lines.join('\n');
   if (region.dataset.text === now) return;
   region.dataset.text = now;
-  region.replaceChildren(...rows.map((row) => Object.assign(document.createElement('p'), { textContent: row })));
+  region.replaceChildren(...lines.map((line) => Object.assign(document.createElement('p'), { textContent: line })));
+}
+
+// Each cell's character and colours, as the terminal holds them.
+function screenCells() {
+  const buffer = term.buffer.active;
+  const cell = buffer.getNullCell();
+  const grid = [];
+  for (let y = 0; y < ROWS; ++y) {
+    const line = buffer.getLine(y);
+    const row = [];
+    for (let x = 0; x < COLS; ++x) {
+      const got = line?.getCell(x, cell);
+      row.push({
+        ch: got?.getChars() || ' ',
+        fg: got ? `${got.getFgColorMode()}:${got.getFgColor()}` : '',
+        bg: got ? `${got.getBgColorMode()}:${got.getBgColor()}` : '',
+      });
+    }
+    grid.push(row);
+  }
+  return grid;
+}
+
+// The rectangle a pop-up covers: what changed from the screen beneath, where
+// that is less than most of the screen and mostly one background, another
+// than the one most of it had before (a window laid over the screen, not a
+// page turned on the same ground).
+function popUpOver(base, grid) {
+  let top = ROWS;
+  let bottom = -1;
+  let left = COLS;
+  let right = -1;
+  for (let y = 0; y < ROWS; ++y) {
+    for (let x = 0; x < COLS; ++x) {
+      if (base[y][x].ch === grid[y][x].ch && base[y][x].bg === grid[y][x].bg) continue;
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y);
+      left = Math.min(left, x);
+      right = Math.max(right, x);
+    }
+  }
+  if (bottom < 0) return null;
+  const cells = (bottom - top + 1) * (right - left + 1);
+  if (cells > ROWS * COLS * 0.6) return null;
+  const rect = { top, left, bottom, right };
+  const [ground, share] = commonBackground(grid, rect);
+  if (share < 0.6 || commonBackground(base, rect)[0] === ground) return null;
+  return rect;
+}
+
+function commonBackground(grid, { top, left, bottom, right }) {
+  const counts = new Map();
+  for (let y = top; y <= bottom; ++y)
+    for (let x = left; x <= right; ++x) counts.set(grid[y][x].bg, (counts.get(grid[y][x].bg) || 0) + 1);
+  let best = ['', 0];
+  for (const entry of counts) if (entry[1] > best[1]) best = entry;
+  return [best[0], best[1] / ((bottom - top + 1) * (right - left + 1))];
+}
+
+// The words of each row in the rectangle. A row is cut where the background
+// changes (a button, a bar); a piece in which one letter alone has another
+// colour is an entry chosen by that letter, and is read with its key, on a
+// line of its own.
+function spokenLines(grid, { top, left, bottom, right }) {
+  const lines = [];
+  for (let y = top; y <= bottom; ++y) {
+    const pieces = [];
+    let from = left;
+    for (let x = left + 1; x <= right + 1; ++x) {
+      if (x <= right && grid[y][x].bg === grid[y][from].bg) continue;
+      const piece = grid[y].slice(from, x);
+      const words = piece.map((c) => c.ch).join('').replace(DRAWING, ' ').replace(/\s+/g, ' ').trim();
+      const key = entryKey(piece);
+      if (words) pieces.push({ words: key ? `${words} (key ${key})` : words, key });
+      from = x;
+    }
+    if (pieces.some((piece) => piece.key)) lines.push(...pieces.map((piece) => piece.words));
+    else if (pieces.length) lines.push(pieces.map((piece) => piece.words).join(' '));
+  }
+  return lines;
+}
+
+// The one letter of a piece in a colour of its own, among at least three
+// letters that share another.
+function entryKey(piece) {
+  const letters = piece.filter((c) => /^[A-Za-z]$/.test(c.ch));
+  const byColour = new Map();
+  for (const c of letters) byColour.set(c.fg, [...(byColour.get(c.fg) || []), c.ch]);
+  if (byColour.size !== 2) return null;
+  const [one, rest] = [...byColour.values()].sort((a, b) => a.length - b.length);
+  return one.length === 1 && rest.length >= 3 ? one[0].toUpperCase() : null;
 }
 
 // A key goes to the reader now while the link answers, or is kept for when

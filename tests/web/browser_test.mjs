@@ -374,27 +374,57 @@ describe('every screen', () => {
     }
   });
 
-  test("a screen reader gets PageOne's text, and the screen has the focus at load", () => withMagazine(browser, server.url, async (page) => {
+  test("a screen reader gets PageOne's entries with their keys, a pop-up as itself, and the screen has the focus at load", () => withMagazine(browser, server.url, async (page) => {
     const v = visitor(page);
     await v.start();
     assert.ok(await page.evaluate(() => document.activeElement?.closest('#screen') !== null), 'the focus is on the screen');
-    // The words of each row of PageOne, in order, are in what it hears.
-    const wordsOf = (text) => (text.match(/[A-Za-z0-9']+/g) || []).join(' ');
-    const lines = readerScreen(buildDir, PAGE_ONE).rows.map(wordsOf).filter((words) => /[A-Za-z]{4}/.test(words));
-    assert.ok(lines.length > 5, 'PageOne has lines of words');
-    let heard = '';
-    await until('the accessibility tree to hold PageOne', async () => {
+    // What it hears: the names in the accessibility tree, a line each.
+    const hears = async () => {
       const names = [];
       const walk = (node) => {
-        if (node.name) names.push(wordsOf(node.name));
+        if (node.name) names.push(...node.name.split('\n'));
         for (const child of node.children || []) walk(child);
       };
       walk(await page.accessibility.snapshot());
-      heard = names.join('\n');
-      return lines.every((line) => heard.includes(line));
+      return names.map((name) => name.trim());
+    };
+    const untilHeard = async (what, lines) => {
+      let heard = [];
+      await until(what, async () => {
+        heard = await hears();
+        return lines.every((line) => heard.includes(line));
+      }).catch((error) => {
+        throw new Error(`${error.message}: missing ${lines.filter((line) => !heard.includes(line)).join(' | ')}`);
+      });
+      return heard;
+    };
+    const entries = [
+      "Writer's Block (key W)", 'Announcements (key A)', 'Fillers (key F)', 'BBS Kettlebay Ads (key B)',
+      'Roundabout! (key R)', 'Software Reviews (key S)', 'Kettlebay News (key N)', 'Views and News (key V)',
+      'Humor and Fun (key H)', "Editor's Corner (key E)", 'Quit (key Q)',
+    ];
+    const imprint = 'Quillwire Press, Harrow\'s Ford, IN (c) 1994 The Inkwell BBS (317) 555-0142';
+    await untilHeard("PageOne's entries with their keys", [...entries, imprint]);
+
+    // The welcome pop-up's lines, each whole, and nothing of the rows beneath.
+    const help = await v.button('F1', F1);
+    const top = help.rows.findIndex((row) => row.includes('\u2554'));
+    const bottom = help.rows.findIndex((row) => row.includes('\u255a'));
+    const [left, right] = [help.rows[top].indexOf('\u2554'), help.rows[top].indexOf('\u2557')];
+    const popUp = help.rows.slice(top, bottom + 1)
+      .map((row) => row.slice(left, right + 1).replace(/[\u2500-\u259f]+/g, ' ').replace(/\s+/g, ' ').trim())
+      .filter(Boolean);
+    assert.ok(popUp.includes('From Page One just hit any key that is'), `the pop-up's lines (${popUp})`);
+    let region = [];
+    await until('the live region to hold the pop-up alone', async () => {
+      region = await page.$$eval('#screen-text p', (lines) => lines.map((line) => line.textContent));
+      return region.join('\n') === popUp.join('\n');
     }).catch((error) => {
-      throw new Error(`${error.message}: missing ${lines.filter((line) => !heard.includes(line)).join(' | ')}`);
+      throw new Error(`${error.message}: it holds ${region.join(' | ')}`);
     });
+    await untilHeard('the pop-up in the accessibility tree', popUp);
+    await v.type('x', 'the pop-up closed');
+    await untilHeard('PageOne again once the pop-up is closed', entries);
   }));
 });
 
