@@ -1,8 +1,9 @@
 // The magazine's web server: the page's files, held in memory, and one
 // `quillwire --web` for each visitor over a WebSocket, with a bound on
 // everything a stranger can send or hold: the size of a message, the time a
-// silent connection or an idle reader is kept, the seats, the connections
-// from one address, and the hosts and origins that may open a reader.
+// silent connection or an idle reader is kept, the seats, the readers and
+// the connections without a seat that one address may hold, and the hosts
+// and origins that may open a reader.
 //
 //   node server.mjs --reader PATH [options] [PORT]
 // The page's files are read from this file's own folder (tools/serve-web
