@@ -646,6 +646,29 @@ describe('the server, as a stranger meets it', () => {
     }
   });
 
+  test('a flood of pings gets an answer each half second, and the reader goes on', async () => {
+    const visit = await rawVisit(server.port);
+    try {
+      assert.ok(visit.secret, `a seat (${visit.closed})`);
+      const ping = clientFrame(1, 'ping');
+      visit.socket.write(Buffer.concat(Array(2000).fill(ping)));
+      visit.socket.write(clientFrame(2, 'x'));  // a key: the reader paints the masthead
+      // The pongs all go out before the key reaches the reader, so the
+      // masthead's words come after the last of them.
+      let pongs = 0;
+      let screen = '';
+      while (!screen.includes('P.O. Box 1294')) {
+        const frame = await visit.frames.next('the masthead after the pings');
+        assert.ok(frame && frame.opcode !== 8, 'the connection stays open');
+        if (frame.opcode === 1 && frame.payload.toString() === 'pong') ++pongs;
+        if (frame.opcode === 2) screen += frame.payload.toString();
+      }
+      assert.ok(pongs >= 1 && pongs <= 3, `${pongs} answers to 2000 pings`);
+    } finally {
+      visit.socket?.end(clientFrame(8, Buffer.from([0x03, 0xe8])));
+    }
+  });
+
   test('a connection that says nothing is closed within seconds; one address holds only a few before they are seated', async () => {
     const small = await startServer(buildDir, 2);
     try {
