@@ -24,7 +24,7 @@ extern const int ANNOUNCEMENT_PAGES;
 namespace {
 
 struct Line {
-    std::string board, number, speed, sysop;  // speed "voice" for a voice line
+    std::string board, town, number, speed, sysop;  // speed "voice" for a voice line
 };
 
 struct Facts {
@@ -70,14 +70,14 @@ const Facts& facts() {
             std::vector<std::string> c = cellsOf(line);
             if (section == "Boards" && c.size() == 6) {
                 EXPECT_EQ(f.lines.count(c[3]), 0u) << c[3] << " is in the Boards table twice";
-                f.lines[c[3]] = {c[0], c[3], c[4], c[5]};
+                f.lines[c[3]] = {c[0], c[1], c[3], c[4], c[5]};
                 ++f.boardRows;
                 if (c[0].find(", line ") == std::string::npos) ++f.boards;
             } else if (section == "The magazine" && c.size() == 2 && c[0] == "Board list") {
                 f.boardList = c[1];
             } else if (section == "Other numbers" && c.size() == 3) {
                 EXPECT_EQ(f.lines.count(c[1]), 0u) << c[1] << " is in the fact sheet twice";
-                f.lines[c[1]] = {c[0], c[1], c[2], ""};
+                f.lines[c[1]] = {c[0], "", c[1], c[2], ""};
             } else if (section == "Words the issue does not use" && c.size() == 2) {
                 std::string w = c[0];
                 std::transform(w.begin(), w.end(), w.begin(),
@@ -216,6 +216,12 @@ TEST(Facts, TheBoardListShowsEveryLineOfTheTable) {
             << number << " is listed under another name\n  " << trim(*row);
         EXPECT_NE(row->find(" " + line.speed + " "), std::string::npos) << line.board << "\n  " << trim(*row);
         EXPECT_NE(row->find(line.sysop), std::string::npos) << line.board << "\n  " << trim(*row);
+        // A town too long for its column keeps every word, shortened (Red River
+        // Xing, Penobscot Fls.): a name cut after a word can land on a real town.
+        const std::string town = trim(row->substr(21, 15));
+        auto wordsIn = [](const std::string& s) { return std::count(s.begin(), s.end(), ' ') + 1; };
+        EXPECT_TRUE(town == line.town || wordsIn(town) == wordsIn(line.town))
+            << line.board << ": " << line.town << " shown as " << town;
     }
 }
 
