@@ -27,11 +27,18 @@ struct Line {
     std::string board, town, number, speed, sysop;  // speed "voice" for a voice line
 };
 
+struct Subject {
+    std::string name;
+    std::vector<std::string> words;  // regular expressions
+    std::set<std::string> pages;     // "Editor's Corner B page 3"
+};
+
 struct Facts {
     std::map<std::string, Line> lines;  // by "(317) 555-0142"
     std::vector<std::string> banned;    // words and phrases, lower case
     int boardRows = 0, boards = 0;      // Boards rows; boards, not counting "line 2" rows
     std::string boardList;              // the magazine's "Board list" fact as written
+    std::vector<Subject> subjects;      // Running subjects
 };
 
 std::string trim(const std::string& s) {
@@ -39,13 +46,47 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
+// A table row's cells; "\\|" is a bar inside a cell.
 std::vector<std::string> cellsOf(const std::string& row) {
     std::vector<std::string> cells;
-    std::stringstream in(row.substr(1));
     std::string cell;
-    while (std::getline(in, cell, '|')) cells.push_back(trim(cell));
-    if (!cells.empty() && cells.back().empty()) cells.pop_back();
+    for (size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
+            cell += row[++i];
+        } else if (row[i] == '|') {
+            cells.push_back(trim(cell));
+            cell.clear();
+        } else {
+            cell += row[i];
+        }
+    }
+    if (!trim(cell).empty()) cells.push_back(trim(cell));
     return cells;
+}
+
+// "Editor's Corner B pages 2, 4; Humor and Fun A page 7" as one name a page.
+std::set<std::string> pagesOf(const std::string& cell) {
+    std::set<std::string> pages;
+    static const std::regex entry(R"(\s*(.*?) pages? ([\d, ]+)\s*)");
+    std::stringstream in(cell);
+    for (std::string part; std::getline(in, part, ';');) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(part, m, entry)) << "a page list entry: " << part;
+        std::stringstream numbers(m[2].str());
+        for (std::string n; std::getline(numbers, n, ',');) pages.insert(m[1].str() + " page " + trim(n));
+    }
+    return pages;
+}
+
+std::vector<std::string> backticked(const std::string& cell) {
+    std::vector<std::string> out;
+    for (size_t a = cell.find('`'); a != std::string::npos; a = cell.find('`', a + 1)) {
+        size_t b = cell.find('`', a + 1);
+        if (b == std::string::npos) break;
+        out.push_back(cell.substr(a + 1, b - a - 1));
+        a = b;
+    }
+    return out;
 }
 
 // The tables of FACTS.md, by their section headings.
@@ -78,6 +119,8 @@ const Facts& facts() {
             } else if (section == "Other numbers" && c.size() == 3) {
                 EXPECT_EQ(f.lines.count(c[1]), 0u) << c[1] << " is in the fact sheet twice";
                 f.lines[c[1]] = {c[0], "", c[1], c[2], ""};
+            } else if (section == "Running subjects" && c.size() == 3) {
+                f.subjects.push_back({c[0], backticked(c[1]), pagesOf(c[2])});
             } else if (section == "Words the issue does not use" && c.size() == 2) {
                 std::string w = c[0];
                 std::transform(w.begin(), w.end(), w.begin(),
@@ -87,6 +130,7 @@ const Facts& facts() {
         }
         EXPECT_GT(f.lines.size(), 50u) << "the Boards table did not parse";
         EXPECT_GT(f.banned.size(), 10u) << "the word list did not parse";
+        EXPECT_GE(f.subjects.size(), 6u) << "the running subjects did not parse";
         return f;
     }();
     return f;
@@ -260,6 +304,32 @@ TEST(Facts, NoPageUsesAWordTheMagazineDoesNot) {
                         ADD_FAILURE() << p.where << ": \"" << w << "\"\n  " << trim(row);
                 }
         }
+}
+
+// A running subject stays on the pages the fact sheet allows it, and each of
+// those pages still has it (a stale row would allow a page nothing).
+TEST(Facts, RunningSubjectsStayOnTheirPages) {
+    for (const Subject& subject : facts().subjects) {
+        ASSERT_FALSE(subject.words.empty()) << subject.name;
+        std::vector<std::regex> words;
+        for (const std::string& w : subject.words) words.emplace_back(w, std::regex::icase);
+        std::set<std::string> found;
+        for (const Page& p : issue()) {
+            std::string text;  // the rows as one line, blanks run together
+            for (const std::string& row : p.rows)
+                for (char c : row + " ")
+                    if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
+            for (size_t k = 0; k < words.size(); ++k) {
+                std::smatch m;
+                if (!std::regex_search(text, m, words[k])) continue;
+                found.insert(p.where);
+                EXPECT_TRUE(subject.pages.count(p.where))
+                    << subject.name << " spreads to " << p.where << ": \"" << m.str() << "\"";
+            }
+        }
+        for (const std::string& page : subject.pages)
+            EXPECT_TRUE(found.count(page)) << subject.name << " is allowed " << page << ", which no longer has it";
+    }
 }
 
 // The list's size as the fact sheet states it is the Boards table's, and a page
