@@ -38,6 +38,7 @@ struct Facts {
     std::vector<std::string> banned;    // words and phrases, lower case
     int boardRows = 0, boards = 0;      // Boards rows; boards, not counting "line 2" rows
     std::string boardList;              // the magazine's "Board list" fact as written
+    std::string network;                // the magazine's "Network" fact as written
     std::vector<Subject> subjects;      // Running subjects
 };
 
@@ -116,6 +117,8 @@ const Facts& facts() {
                 if (c[0].find(", line ") == std::string::npos) ++f.boards;
             } else if (section == "The magazine" && c.size() == 2 && c[0] == "Board list") {
                 f.boardList = c[1];
+            } else if (section == "The magazine" && c.size() == 2 && c[0] == "Network") {
+                f.network = c[1];
             } else if (section == "Other numbers" && c.size() == 3) {
                 EXPECT_EQ(f.lines.count(c[1]), 0u) << c[1] << " is in the fact sheet twice";
                 f.lines[c[1]] = {c[0], "", c[1], c[2], ""};
@@ -348,6 +351,29 @@ TEST(Facts, TheBoardListIsAsLongAsTheTable) {
             for (std::sregex_iterator it(row.begin(), row.end(), counted), end; it != end; ++it, ++counts)
                 EXPECT_EQ(std::stoi((*it)[1]), f.boards) << p.where << "\n  " << trim(row);
     EXPECT_GT(counts, 0) << "no page counts the list's boards";
+}
+
+// The network's list of shared areas (Kettlebay News, page 3) names as many
+// areas as its heading and the fact sheet count.
+TEST(Facts, TheAreaListNamesEveryArea) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(facts().network, m, std::regex(R"((\d+) shared message areas)")))
+        << facts().network;
+    const int count = std::stoi(m[1]);
+    const Page* list = nullptr;
+    for (const Page& p : issue())
+        if (p.where == "Kettlebay News 3") list = &p;
+    ASSERT_NE(list, nullptr);
+    static const std::regex area(R"(\b(KB_[A-Z]+|QUILLWIRE)\b)"), heading(R"((\d+) areas, echoed)");
+    std::set<std::string> names;
+    int headed = 0;
+    for (const std::string& row : list->rows) {
+        for (std::sregex_iterator it(row.begin(), row.end(), area), end; it != end; ++it)
+            EXPECT_TRUE(names.insert(it->str()).second) << it->str() << " is listed twice";
+        if (std::regex_search(row, m, heading)) headed = std::stoi(m[1]);
+    }
+    EXPECT_EQ(static_cast<int>(names.size()), count);
+    EXPECT_EQ(headed, count) << "the list's heading";
 }
 
 // The checks themselves, on rows made up for the purpose.
