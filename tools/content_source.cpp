@@ -109,12 +109,15 @@ ShownLine shownLine(const std::string& raw) {
 }
 
 bool hasLetter(const std::string& s) {
-    return std::any_of(s.begin(), s.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
 // Columns set by hand (a table, a term and its meaning) show a run of blanks
 // inside the line.
-bool setInColumns(const ShownLine& l) { return l.text.find("  ", l.indent) != std::string::npos; }
+bool setInColumns(const ShownLine& l) {
+    return l.text.find("  ", l.indent) != std::string::npos;
+}
 
 // A line that opens an item of a list: a bullet or other sign, a number, or a
 // label ending in a colon ("FOUND:", "GRANDMA:").

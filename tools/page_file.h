@@ -12,7 +12,7 @@ struct SourcePage {
     int firstLine = 0;  // file line of the page's first line
     bool scrollsAllowed = false;
     bool unfilled = false;  // its lines are broken by hand (a poem, a form): not held to a measure
-    bool art = false;  // read from a .ans file: places are byte offsets and cells
+    bool art = false;       // read from a .ans file: places are byte offsets and cells
 };
 
 // Problems found while reading or checking, each "file:line: page N: what";

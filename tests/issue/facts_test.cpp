@@ -331,7 +331,8 @@ TEST(Facts, RunningSubjectsStayOnTheirPages) {
             }
         }
         for (const std::string& page : subject.pages)
-            EXPECT_TRUE(found.count(page)) << subject.name << " is allowed " << page << ", which no longer has it";
+            EXPECT_TRUE(found.count(page))
+                << subject.name << " is allowed " << page << ", which no longer has it";
     }
 }
 

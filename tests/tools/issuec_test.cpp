@@ -199,8 +199,10 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"a list", "   * one two three four five\n   * six\n   * seven eight\n", 0},
         FillCase{"a list item's hanging line",
                  "   * one two three four five\n     six\n     seven eight nine\n", 4},
-        FillCase{"a label", "   GRANDMA: what is it, this modem?\n   PIP: a telephone.\n   GRANDMA: oh.\n", 0},
-        FillCase{"first lines indented", "   one two three four five\nsix seven.\n   Eight nine ten eleven.\n", 0},
+        FillCase{"a label", "   GRANDMA: what is it, this modem?\n   PIP: a telephone.\n   GRANDMA: oh.\n",
+                 0},
+        FillCase{"first lines indented",
+                 "   one two three four five\nsix seven.\n   Eight nine ten eleven.\n", 0},
         FillCase{"an indented first line, short", "   one\ntwo three four five six seven\n", 3},
         FillCase{"columns", "   Monday:    snow, a foot of it\n              by noon\n", 0},
         FillCase{"a heading in its own color", "␛[1;33m   Title\n␛[0;37m   body text goes on here\n", 0},
@@ -208,8 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Issuec, AnUnfilledPageIsNotHeldToAMeasure) {
     Fixture f;
-    std::string path = f.write("p.qw", "␌ page 1 unfilled\n␛[2J\n   The snow came down\n   on Larch Hill\n   "
-                                       "and the modem sang the whole night long\n");
+    std::string path = f.write("p.qw",
+                               "␌ page 1 unfilled\n␛[2J\n   The snow came down\n   on Larch Hill\n   "
+                               "and the modem sang the whole night long\n");
     Problems problems;
     auto pages = readPageFile(path, problems);
     ASSERT_EQ(pages.size(), 1u);
