@@ -160,3 +160,63 @@ TEST(Issuec, ReadsThePromptFromTheMainUnitBeside) {
 }
 
 }  // namespace
+
+// The ragged-line warning: a line inside a paragraph that stops short of the
+// paragraph's measure by more than the next line's first word.
+struct FillCase {
+    const char* name;
+    std::string body;  // the page's lines after ␛[2J
+    int warnLine;      // file line warned about (the page's first line is 2), 0 for none
+};
+
+class Filling : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(Filling, WarnsAtTheShortLineOnly) {
+    const FillCase& c = GetParam();
+    Fixture f;
+    std::string path = f.write("p.qw", "␌\n␛[2J\n" + c.body);
+    Problems problems;
+    auto pages = readPageFile(path, problems);
+    for (auto& p : pages) checkScreen(p, navPrompt(), problems);
+    ASSERT_TRUE(problems.empty()) << c.name << ": " << problems.messages.front();
+    if (c.warnLine == 0) {
+        EXPECT_TRUE(problems.warnings.empty()) << c.name << ": " << problems.warnings.front();
+        return;
+    }
+    ASSERT_EQ(problems.warnings.size(), 1u) << c.name;
+    EXPECT_NE(problems.warnings[0].find("p.qw:" + std::to_string(c.warnLine) + ": page 1: a ragged line"),
+              std::string::npos)
+        << c.name << ": " << problems.warnings[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Issuec, Filling,
+    ::testing::Values(
+        FillCase{"filled prose", "   one two three four five six\n   seven eight nine ten\n", 0},
+        FillCase{"a short line", "   one two three four five six\n   seven\n   eight nine ten\n", 4},
+        FillCase{"the next word too long to fit", "   one two three four\n   fivesixseveneight\n", 0},
+        FillCase{"paragraphs apart", "   one two three four five six\n\n   seven\n   eight\n", 0},
+        FillCase{"a list", "   * one two three four five\n   * six\n   * seven eight\n", 0},
+        FillCase{"a list item's hanging line",
+                 "   * one two three four five\n     six\n     seven eight nine\n", 4},
+        FillCase{"a label", "   GRANDMA: what is it, this modem?\n   PIP: a telephone.\n   GRANDMA: oh.\n",
+                 0},
+        FillCase{"first lines indented",
+                 "   one two three four five\nsix seven.\n   Eight nine ten eleven.\n", 0},
+        FillCase{"an indented first line, short", "   one\ntwo three four five six seven\n", 3},
+        FillCase{"columns", "   Monday:    snow, a foot of it\n              by noon\n", 0},
+        FillCase{"a heading in its own color", "␛[1;33m   Title\n␛[0;37m   body text goes on here\n", 0},
+        FillCase{"a rule under a heading", "   Title\n   ─────\n   body text goes on here\n", 0}));
+
+TEST(Issuec, AnUnfilledPageIsNotHeldToAMeasure) {
+    Fixture f;
+    std::string path = f.write("p.qw",
+                               "␌ page 1 unfilled\n␛[2J\n   The snow came down\n   on Larch Hill\n   "
+                               "and the modem sang the whole night long\n");
+    Problems problems;
+    auto pages = readPageFile(path, problems);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0].unfilled);
+    checkScreen(pages[0], navPrompt(), problems);
+    EXPECT_TRUE(problems.empty() && problems.warnings.empty());
+}
