@@ -174,7 +174,7 @@ int TerminfoEntry::number(TerminfoNumber n) const {
     return v < 0 ? -1 : static_cast<int>(v);  // -1 absent, -2 cancelled
 }
 
-const char* TerminfoEntry::string(TerminfoString s) const {
+const char* TerminfoEntry::stringCapability(TerminfoString s) const {
     const auto i = static_cast<size_t>(s);
     if (i >= stringCount_) return nullptr;
     const int offset = shortAt(bytes_, offsets_ + 2 * i);

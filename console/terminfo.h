@@ -3,11 +3,11 @@
 // bounds. Only what the program asks of a terminal is offered.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <cstddef>
 
 // Capabilities by their place in the standard tables of the compiled format.
 enum class TerminfoFlag : int {
@@ -57,9 +57,9 @@ public:
     static std::optional<TerminfoEntry> parse(std::string bytes);
 
     bool flag(TerminfoFlag f) const;
-    int number(TerminfoNumber n) const;                 // -1: absent
-    const char* string(TerminfoString s) const;         // nullptr: absent
-    bool extendedFlag(std::string_view name) const;     // a user-defined boolean, e.g. RGB
+    int number(TerminfoNumber n) const;                    // -1: absent
+    const char* stringCapability(TerminfoString s) const;  // nullptr: absent
+    bool extendedFlag(std::string_view name) const;        // a user-defined boolean, e.g. RGB
 
 private:
     std::string bytes_;

@@ -84,7 +84,7 @@ TEST(Terminfo, EveryCapabilityAsNcursesReadsIt) {
         for (const char* flag : {"RGB", "Tc", "AX", "XT"})
             EXPECT_EQ(entry->extendedFlag(flag), tput(term, flag).status == 0) << flag;
         for (const StringCap& s : STRINGS) {
-            const char* mine = entry->string(s.cap);
+            const char* mine = entry->stringCapability(s.cap);
             const Answer theirs = tput(term, s.name);
             EXPECT_EQ(mine != nullptr, theirs.status == 0) << s.name;
             if (mine) {
@@ -136,9 +136,9 @@ TEST(Terminfo, FoundWhereTheEnvironmentPoints) {
     EXPECT_EQ(e->number(TerminfoNumber::colors), 256);
     EXPECT_TRUE(e->extendedFlag("RGB"));
     EXPECT_FALSE(e->extendedFlag("Tc"));
-    EXPECT_STREQ(e->string(smcup), "\x1b[?1049h");
-    EXPECT_STREQ(e->string(rep), "%p1%c\x1b[%p2%{1}%-%db");
-    EXPECT_EQ(e->string(acsc), nullptr);
+    EXPECT_STREQ(e->stringCapability(smcup), "\x1b[?1049h");
+    EXPECT_STREQ(e->stringCapability(rep), "%p1%c\x1b[%p2%{1}%-%db");
+    EXPECT_EQ(e->stringCapability(acsc), nullptr);
     // No name reaches a path outside the database.
     for (const char* name : {"", ".", "..", "q/qw-test", "../q/qw-test"}) EXPECT_FALSE(findTerminfo(name)) << name;
     ::unsetenv("TERMINFO");
@@ -157,7 +157,7 @@ TEST(Terminfo, BrokenFilesAreRefusedWhole) {
     for (size_t n = 0; n < good.size(); ++n) {
         const std::optional<TerminfoEntry> e = TerminfoEntry::parse(good.substr(0, n));
         if (!e) continue;
-        for (int i = 0; i < 420; ++i) (void)e->string(static_cast<TerminfoString>(i));
+        for (int i = 0; i < 420; ++i) (void)e->stringCapability(static_cast<TerminfoString>(i));
         (void)e->extendedFlag("RGB");
     }
     auto patched = [&](size_t at, std::string bytes) {

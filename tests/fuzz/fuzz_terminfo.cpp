@@ -29,7 +29,7 @@ void askEverything(const TerminfoEntry& e) {
     for (int i = 0; i < NUMBERS_MAX; ++i)
         if (e.number(static_cast<TerminfoNumber>(i)) < -1) finding("a number below -1");
     for (int i = 0; i < STRINGS_MAX; ++i) {
-        const char* s = e.string(static_cast<TerminfoString>(i));
+        const char* s = e.stringCapability(static_cast<TerminfoString>(i));
         if (!s) continue;
         const std::string text = withoutPadding(s);
         if (text.size() > std::strlen(s)) finding("a string grew without its delays");
