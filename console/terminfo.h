@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/parsed.h"
+
 // Capabilities by their place in the standard tables of the compiled format.
 enum class TerminfoFlag : int {
     ccc = 27,  // can_change: the palette's entries can be set
@@ -53,8 +55,9 @@ enum class TerminfoString : int {
 
 class TerminfoEntry {
 public:
-    // The entry in a compiled file's bytes; none where they are not one.
-    static std::optional<TerminfoEntry> parse(std::string bytes);
+    // The entry in a compiled file's bytes; refused at the byte (from 1) where
+    // they stop being one.
+    static Parsed<TerminfoEntry> parse(std::string bytes);
 
     bool flag(TerminfoFlag f) const;
     int number(TerminfoNumber n) const;                    // -1: absent

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -155,7 +157,7 @@ TEST(Terminfo, BrokenFilesAreRefusedWhole) {
     // Every truncation either parses into bounds or is refused; none reads past
     // the end (the sanitizer build runs this too).
     for (size_t n = 0; n < good.size(); ++n) {
-        const std::optional<TerminfoEntry> e = TerminfoEntry::parse(good.substr(0, n));
+        const auto e = TerminfoEntry::parse(good.substr(0, n));
         if (!e) continue;
         for (int i = 0; i < 420; ++i) (void)e->stringCapability(static_cast<TerminfoString>(i));
         (void)e->extendedFlag("RGB");
@@ -166,16 +168,29 @@ TEST(Terminfo, BrokenFilesAreRefusedWhole) {
         return b;
     };
     const size_t tableSize = static_cast<uint8_t>(good[10]) | static_cast<uint8_t>(good[11]) << 8;
+    // Each is refused at its byte (from 1; 0 for the file as a whole). The
+    // string table's place is past the header, names and counts: after byte 12.
     const struct {
-        const char* what;
         std::string bytes;
+        size_t at;
+        const char* why;
     } broken[] = {
-        {"no magic", patched(0, "\x1a\x03")},
-        {"a negative count", patched(4, "\xff\xff")},
-        {"a string table past the end", patched(10, std::string{char((tableSize + 4096) & 0xff), char((tableSize + 4096) >> 8)})},
-        {"too large", good + std::string(TERMINFO_ENTRY_MAX, '\0')},
+        {patched(0, "\x1a\x03"), 1, "not a compiled terminfo entry"},
+        {patched(4, "\xff\xff"), 5, "a count is negative"},
+        {patched(10, std::string{char((tableSize + 4096) & 0xff), char((tableSize + 4096) >> 8)}), SIZE_MAX,
+         "a part runs past the end of the file"},
+        {good.substr(0, 11), 0, "shorter than a terminfo header"},
+        {good + std::string(TERMINFO_ENTRY_MAX, '\0'), 0, "larger than a terminfo entry may be"},
     };
-    for (const auto& b : broken) EXPECT_FALSE(TerminfoEntry::parse(b.bytes)) << b.what;
+    for (const auto& b : broken) {
+        const auto e = TerminfoEntry::parse(b.bytes);
+        ASSERT_FALSE(e) << b.why;
+        EXPECT_EQ(e.error().why, b.why);
+        if (b.at == SIZE_MAX)
+            EXPECT_GT(e.error().at, 12u) << b.why;
+        else
+            EXPECT_EQ(e.error().at, b.at) << b.why;
+    }
 }
 
 }  // namespace

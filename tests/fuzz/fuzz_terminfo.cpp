@@ -41,7 +41,7 @@ void askEverything(const TerminfoEntry& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
+    const auto entry = TerminfoEntry::parse(bytes);
     if (!entry) return 0;
     askEverything(*entry);
     return 0;
