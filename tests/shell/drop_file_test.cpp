@@ -2,14 +2,11 @@
 // the line at fault.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/drop_file.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -111,20 +108,16 @@ TEST(DropFile, WhatCannotBeADropFileIsRefusedAtItsLine) {
 }
 
 TEST(DropFile, ReadingNamesTheFileAndTheLine) {
-    char dir[] = "/tmp/qwdropXXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/door32.sys";
-    std::ofstream(path) << lines(door32("2", "5", "ages"));
+    ScratchDir dir;
+    const std::string path = dir.write("door32.sys", lines(door32("2", "5", "ages")));
     DropFile drop;
     std::string error;
     EXPECT_FALSE(readDropFile(path, drop, error));
     EXPECT_EQ(error, path + ": line 9: the time left is not a number of minutes");
     EXPECT_FALSE(readDropFile(path + ".missing", drop, error));
     EXPECT_EQ(error, path + ".missing: No such file or directory");
-    std::ofstream(path) << lines(door32());
+    writeFile(path, lines(door32()));
     EXPECT_TRUE(readDropFile(path, drop, error)) << error;
-    ::unlink(path.c_str());
-    ::rmdir(dir);
 }
 
 }  // namespace
