@@ -173,7 +173,7 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
         caps.colors = ColorStyle::indexed256;
     // Strings as they are sent; "" where the entry has none.
     auto text = [&](TerminfoString cap) {
-        const char* s = entry->string(cap);
+        const char* s = entry->stringCapability(cap);
         return s ? withoutPadding(s) : std::string();
     };
     const std::string acs = text(acsc), enter = text(smacs), exit = text(rmacs);
@@ -191,14 +191,14 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
     // The palette set only where it can be given back.
     const std::string original = text(oc);
     if (entry->flag(TerminfoFlag::ccc) && !original.empty())
-        setPcPalette(caps, paletteForm(entry->string(initc)), original);
+        setPcPalette(caps, paletteForm(entry->stringCapability(initc)), original);
     else if (xtermPaletteEntry(term))
         setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
-    const char* repeat = entry->string(rep);
+    const char* repeat = entry->stringCapability(rep);
     caps.repeat = repeat && std::strcmp(repeat, REPEAT_AS_ECMA48) == 0;
     caps.askIdentity = caps.repeat;
     for (const KeyName& k : KEY_NAMES) {
-        const char* s = entry->string(k.capability);
+        const char* s = entry->stringCapability(k.capability);
         if (s && usableKeySequence(s)) caps.keys.push_back({s, k.scan});
     }
     return true;

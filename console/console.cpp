@@ -2,11 +2,12 @@
 // installed output and key source.
 #include "console/console.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "console/console_parts.h"
-#include "console/console_setup.h"
 #include "console/terminal.h"
 #include "screen/key_codes.h"
 
@@ -25,8 +26,14 @@ Console*& current() {
     return console;
 }
 
+// A console call with none installed is a slip in the program: whoever
+// reads or writes installs one first (openConsole, openMemoryConsole...),
+// and the real terminal is never taken behind its back.
 Console& con() {
-    if (!current()) openConsole();
+    if (!current()) {
+        std::fputs("quillwire: a console call was made before any console was installed\n", stderr);
+        std::abort();
+    }
     return *current();
 }
 

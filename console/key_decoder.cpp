@@ -288,7 +288,7 @@ void KeyDecoder::escape(uint8_t byte, std::string& out) {
         // then that key.
         state_ = State::ground;
         seq_[seqLength_++] = static_cast<char>(byte);
-        const int key = find({seq_, static_cast<size_t>(seqLength_)});
+        const int key = keyOf({seq_, static_cast<size_t>(seqLength_)});
         if (key != NO_KEY) return emit(out, key);
         if (line_ == KeyLine::terminal && !escapeReadBefore_) return;
         out += static_cast<char>(KEY_ESC);
@@ -384,7 +384,7 @@ void KeyDecoder::utf8(uint8_t byte, std::string& out) {
     if (pc > 0) out += static_cast<char>(pc);
 }
 
-int KeyDecoder::find(std::string_view bytes) const {
+int KeyDecoder::keyOf(std::string_view bytes) const {
     const int key = lookUp(extra_, bytes);
     return key != NO_KEY ? key : lookUp(KEYS, bytes);
 }
@@ -412,7 +412,7 @@ int KeyDecoder::canonicalKey() const {
     } else {
         form[length++] = final;
     }
-    const int key = find({form, length});
+    const int key = keyOf({form, length});
     // A modified keypad key is not a typed character.
     return key < 0x100 && !params.empty() ? NO_KEY : key;
 }
@@ -467,7 +467,7 @@ void KeyDecoder::enhancedKey(std::string& out) {
     // Alt with a key: a row (Alt-1, Alt-2), else an Alt combination, which
     // does nothing, as from a terminal's ESC and key in one read.
     const char alt[2] = {static_cast<char>(KEY_ESC), static_cast<char>(code)};
-    emit(out, find({alt, 2}));
+    emit(out, keyOf({alt, 2}));
 }
 
 void KeyDecoder::finish(uint8_t final, std::string& out) {
@@ -477,7 +477,7 @@ void KeyDecoder::finish(uint8_t final, std::string& out) {
     if (!linuxConsole && final == 'u' && seq_[1] == '[' && length_ + 1 == seqLength_) return enhancedKey(out);
     if (!linuxConsole && final == 'c' && seq_[1] == '[' && seq_[2] == '>' && length_ + 1 == seqLength_)
         return identityAnswer();
-    int key = find({seq_, static_cast<size_t>(seqLength_)});
+    int key = keyOf({seq_, static_cast<size_t>(seqLength_)});
     if (key == NO_KEY && !linuxConsole) key = canonicalKey();
     emit(out, key);
 }

@@ -123,7 +123,7 @@ private:
     void enter(State state, uint8_t byte);
     bool parameter(uint8_t byte, std::string& out);
     void brokenOff(uint8_t byte, std::string& out);
-    int find(std::string_view bytes) const;
+    int keyOf(std::string_view bytes) const;
     int canonicalKey() const;
     void finish(uint8_t final, std::string& out);
     void enhancedKey(std::string& out);

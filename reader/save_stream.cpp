@@ -226,11 +226,6 @@ bool SaveStream::isOpen() const {
     return saveFile.fd >= 0 || saveFile.sink;
 }
 
-bool SaveStream::oldContentsLost() const {
-    const SaveFile& saveFile = file_;
-    return saveFile.oldLost;
-}
-
 bool SaveStream::open(const char* path) {
     SaveFile& saveFile = file_;
     beginSave(saveFile, AT_FDCWD);
@@ -278,14 +273,14 @@ void SaveStream::write(const char* bytes, size_t count) {
     }
 }
 
-bool SaveStream::close() {
+Saved SaveStream::close() {
     SaveFile& saveFile = file_;
     if (saveFile.sink) {
         flushBuffer(saveFile);
         saveFile.sink = nullptr;
-        return true;
+        return Saved::done;
     }
-    if (saveFile.fd < 0) return false;
+    if (saveFile.fd < 0) return Saved::notWritten;
     flushBuffer(saveFile);
     switch (saveFile.way) {
         case SaveWay::replace:
@@ -315,7 +310,8 @@ bool SaveStream::close() {
             break;
     }
     saveFile.fd = -1;
-    return !saveFile.failed;
+    if (!saveFile.failed) return Saved::done;
+    return saveFile.oldLost ? Saved::oldContentsLost : Saved::notWritten;
 }
 
 void SaveStream::abandon() {

@@ -22,9 +22,10 @@ int refuse(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Settings settings;
+    const Parsed<Settings> parsed = parseCommandLine(argc, argv);
+    if (!parsed) return refuse(parsed.error().why);
+    const Settings& settings = *parsed;
     std::string error;
-    if (!parseCommandLine(argc, argv, settings, error)) return refuse(error);
     std::unique_ptr<SaveDestination> saves;
     if (!chooseSaveDestination(settings, saves, error)) return refuse(error);
     ReaderOptions options;

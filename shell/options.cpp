@@ -135,7 +135,8 @@ const Option* findOption(const char* arg) {
 
 }  // namespace
 
-bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std::string& error) {
+Parsed<Settings> parseCommandLine(int argc, const char* const* argv) {
+    Settings settings;
     int i = 1;
     if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0) {
         settings.bare = true;
@@ -146,17 +147,14 @@ bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std
         if (!o) continue;  // not ours: ignored, as always
         const char* value = nullptr;
         if (o->valueName) {
-            if (i + 1 >= argc || !argv[i + 1]) {
-                error = std::string(o->name) + " needs a value: " + o->name + " " + o->valueName;
-                return false;
-            }
+            if (i + 1 >= argc || !argv[i + 1])
+                return ParseError{static_cast<size_t>(i),
+                                  std::string(o->name) + " needs a value: " + o->name + " " + o->valueName};
             value = argv[++i];
         }
         std::string why;
-        if (!o->apply(settings, value, why)) {
-            error = std::string(o->name) + " " + value + ": " + why;
-            return false;
-        }
+        if (!o->apply(settings, value, why))
+            return ParseError{static_cast<size_t>(i), std::string(o->name) + " " + value + ": " + why};
     }
-    return true;
+    return settings;
 }

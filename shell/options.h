@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "screen/parsed.h"
+
 struct Settings {
     bool bare = false;     // "/0": bare mode
     bool door = false;     // --door: a caller's connection on stdin and stdout
@@ -18,9 +20,9 @@ struct Settings {
     int escWaitMs = -1;    // --esc-wait MS: a caller's lone ESC waits this long; -1: the default
 };
 
-// Reads the arguments into settings. A bad option leaves a message naming it
-// in error and returns false; the caller exits with status 2.
-bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std::string& error);
+// Reads the arguments into settings. A bad option is refused with a message
+// naming it, at the argument (from 1) at fault; the caller exits with status 2.
+Parsed<Settings> parseCommandLine(int argc, const char* const* argv);
 
 // The longest --idle accepted, in minutes (a day).
 constexpr long IDLE_MAX_MINUTES = 24 * 60;

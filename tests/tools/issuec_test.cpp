@@ -2,29 +2,12 @@
 // page and line, and passes the good ones.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/support/scratch_files.h"
 #include "tools/content_source.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct Fixture {
-    fs::path dir;
-    Fixture() {
-        char templ[] = "/tmp/issuec-test-XXXXXX";
-        dir = mkdtemp(templ);
-    }
-    ~Fixture() { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-};
 
 // The navigator's prompt as the main unit holds it.
 const char* navPrompt() {
@@ -53,7 +36,7 @@ class BadScreens : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadScreens, RefusedWithPlace) {
     const BadCase& c = GetParam();
-    Fixture f;
+    ScratchDir f;
     std::string path = f.write("p.qw", c.source);
     Problems problems;
     auto pages = readPageFile(path, problems);
@@ -88,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "scrolls the screen here", 2}));
 
 TEST(Issuec, GoodScreensPassAndReportTheirShape) {
-    Fixture f;
+    ScratchDir f;
     std::string path = f.write("good.qw",
                                "heading comment\n"
                                "␌ page 1\n␛[2J␛[1;33mTitle␛[0;37m\n" +
@@ -114,7 +97,7 @@ TEST(Issuec, GoodScreensPassAndReportTheirShape) {
 }
 
 TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
-    Fixture f;
+    ScratchDir f;
     std::string glyphs, colours;
     for (int r = 0; r < 25; ++r) {
         bool art = r >= 1 && r <= 20;
@@ -129,7 +112,7 @@ TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
     f.write("unit.txt", "intro introArtScreen art.qw\n");
     f.write("art.qw", src);
     Problems problems;
-    Unit unit = readUnit(f.dir.string(), problems);
+    Unit unit = readUnit(f.path(), problems);
     checkUnit(unit, navPrompt(), problems);
     ASSERT_TRUE(problems.empty()) << problems.messages.front();
     const std::string& s = unit.declarations.at(0).pages.at(0).bytes;
@@ -151,10 +134,10 @@ TEST(Issuec, ReadsThePromptFromTheMainUnitBeside) {
         EXPECT_EQ(mainUnitBeside(unit), main) << unit;
     Problems problems;
     EXPECT_EQ(std::string(navPrompt()).substr(0, 4), "\n   ");
-    Fixture f;
+    ScratchDir f;
     f.write("unit.txt", "text otherText t.qw\n");
     f.write("t.qw", "␌\nsome text\n");
-    EXPECT_EQ(readNavPrompt(f.dir.string(), problems), "");
+    EXPECT_EQ(readNavPrompt(f.path(), problems), "");
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems.messages.front().find("declares no navPromptText"), std::string::npos);
 }
