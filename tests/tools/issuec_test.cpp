@@ -156,7 +156,7 @@ class Filling : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(Filling, WarnsAtTheShortLineOnly) {
     const FillCase& c = GetParam();
-    Fixture f;
+    ScratchDir f;
     std::string path = f.write("p.qw", "␌\n␛[2J\n" + c.body);
     Problems problems;
     auto pages = readPageFile(path, problems);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"a rule under a heading", "   Title\n   ─────\n   body text goes on here\n", 0}));
 
 TEST(Issuec, AnUnfilledPageIsNotHeldToAMeasure) {
-    Fixture f;
+    ScratchDir f;
     std::string path = f.write("p.qw",
                                "␌ page 1 unfilled\n␛[2J\n   The snow came down\n   on Larch Hill\n   "
                                "and the modem sang the whole night long\n");
