@@ -93,6 +93,7 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
         {string("\0\x49", 2), pageOut(a, 0)},           // PgUp, DOORWAY
         {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},            // terminal replies are no keys
         {"\x1b[99~", ""},                               // nor is a sequence nobody knows
+        {"\x1a", ""},                                   // a caller's Ctrl-Z suspends nothing
         {"\x1b", screenOnCallerStream(place.section->menu)},  // a lone ESC, after its wait
     };
     for (const auto& step : steps) {

@@ -1,5 +1,6 @@
-// The command line: /0 first, our own options with their values, everything
-// else ignored, and a bad option refused with a message naming it.
+// The command line: /0 first, our own options with their values, an unknown
+// --option refused, everything else ignored, and a bad option refused with a
+// message naming it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,10 +28,29 @@ Parsed parse(std::vector<std::string> args) {
 TEST(Options, OlderCommandLinesBehaveAsBefore) {
     EXPECT_TRUE(parse({"/0"}).settings.bare);
     EXPECT_FALSE(parse({"x", "/0"}).settings.bare);  // only as the first argument
-    const Parsed p = parse({"/0", "whatever", "-x", "--unknown"});
+    const Parsed p = parse({"/0", "whatever", "-x", "-", "/0", "--door", "extra"});
     EXPECT_TRUE(p.ok);
     EXPECT_TRUE(p.settings.bare);
-    EXPECT_FALSE(p.settings.door);
+    EXPECT_TRUE(p.settings.door);  // an option of ours after ignored arguments still counts
+    EXPECT_TRUE(parse({"/0", "extra"}).settings.bare);
+}
+
+// A mistyped option is never dropped: anything beginning with two dashes
+// that is none of ours is refused by name, with the usage; --help asks for it.
+TEST(Options, AnUnknownDoubleDashOptionIsRefusedWithTheUsage) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--sav-dir", "/srv/board"}, {"/0", "--save-dir", "x", "--Door"}, {"x", "--"},
+          {"--save-dir=x"}}) {
+        const Parsed p = parse(args);
+        EXPECT_FALSE(p.ok);
+        const std::string& bad = args[args.size() == 2 && args[0] == "--sav-dir" ? 0 : args.size() - 1];
+        EXPECT_EQ(p.error.rfind("unknown option " + bad + "\n", 0), 0u) << p.error;
+        EXPECT_NE(p.error.find("usage: quillwire [/0]"), std::string::npos) << p.error;
+        EXPECT_NE(p.error.find("  --save-dir DIR\n"), std::string::npos) << p.error;
+    }
+    EXPECT_TRUE(parse({"--help"}).settings.help);
+    EXPECT_TRUE(parse({"/0", "--help"}).ok);
+    EXPECT_FALSE(parse({"/0"}).settings.help);
 }
 
 TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
