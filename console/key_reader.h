@@ -98,7 +98,10 @@ public:
     void settle() override {
         const long until = terminal::clockMs() + ANSWER_WAIT_MS;
         for (long left = ANSWER_WAIT_MS; left > 0 && answersOwed(); left = until - terminal::clockMs()) {
-            if (!takeInput(static_cast<int>(left))) return;
+            char buffer[KEYS_RESERVE];
+            const size_t n = terminal::readOwedAnswers(buffer, sizeof buffer, static_cast<int>(left));
+            if (n == 0) return;
+            received(buffer, n);
             noteIdentity();
         }
     }

@@ -601,6 +601,16 @@ size_t readInput(char* buffer, size_t size) {
     }
 }
 
+size_t readOwedAnswers(char* buffer, size_t size, int timeoutMs) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n = 0;
+    while ((n = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0 || !(p.revents & POLLIN)) return 0;
+    const ssize_t got = read(STDIN_FILENO, buffer, size);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 void exiting() {
     session().exitStarted = true;
 }

@@ -94,6 +94,12 @@ unsigned takeEvents();
 // that ends the program was caught.
 size_t readInput(char* buffer, size_t size);
 
+// On the way out, what the terminal still owes: waits at most timeoutMs
+// for stdin and reads what it has (0: nothing came, or the input ended),
+// also once a signal that ends the program was caught, so that no answer is
+// left for the shell to read as typed.
+size_t readOwedAnswers(char* buffer, size_t size, int timeoutMs);
+
 // Exit processing has begun: a failed write from now on is dropped quietly.
 void exiting();
 

@@ -125,6 +125,26 @@ TEST(GivenBack, TheUsersOwnPaletteOnEveryWayOut) {
     }
 }
 
+// Answers that come late, after a signal that ends the reader, are still
+// waited for (briefly) and taken: the palette is the user's, and nothing is
+// left for the shell to read as typed.
+TEST(GivenBack, AnswersThatComeAfterTheEndingSignalAreTaken) {
+    TerminalPeer peer(PeerKind::xterm());
+    setTheme(peer);
+    PtyHarness h;
+    h.setEnv("TERM", "xterm-256color");
+    h.attachPeer(&peer);
+    h.holdAnswers();
+    h.start(QW_QUILLWIRE, {"/0"});
+    ASSERT_TRUE(h.waitForKeyRead());
+    h.sendSignal(SIGTERM);
+    h.releaseAnswers();
+    ASSERT_TRUE(h.waitForExit());
+    EXPECT_EQ(h.exitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(paletteMismatches(peer, usersColour), "");
+    EXPECT_EQ(h.inputLeft(), "");
+}
+
 // A terminal that cannot save modes (VTE: its DA2 answer, no XTSAVE) gets
 // the modes the reader changes back as it answered for them, whichever way
 // they stood.

@@ -187,8 +187,20 @@ void PtyHarness::drain() {
     }
 }
 
+void PtyHarness::releaseAnswers() {
+    drain();
+    holding_ = false;
+    const std::string held = std::move(held_);
+    held_.clear();
+    answer(held);
+}
+
 // The peer's answers go back as the terminal's input, as a real one's do.
 void PtyHarness::answer(std::string_view bytes) {
+    if (holding_) {
+        held_ += bytes;
+        return;
+    }
     while (!bytes.empty()) {
         const ssize_t n = write(master_, bytes.data(), bytes.size());
         if (n > 0) {

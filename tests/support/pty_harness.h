@@ -49,6 +49,10 @@ public:
     // A terminal's state beside the screen, which answers what the program
     // asks of it (its palette, its modes); set before start, outlives it.
     void attachPeer(TerminalPeer* peer) { peer_ = peer; }
+    // The peer's answers kept back until released, as from a terminal far
+    // away that answers late.
+    void holdAnswers() { holding_ = true; }
+    void releaseAnswers();
 
     // Types bytes as the terminal would send them for keys.
     void sendKeys(std::string_view bytes);
@@ -121,4 +125,6 @@ private:
     long baseline_ = -1;  // voluntary switches before the last action
     std::vector<std::pair<std::string, std::string>> env_;
     TerminalPeer* peer_ = nullptr;
+    bool holding_ = false;
+    std::string held_;
 };
