@@ -248,6 +248,16 @@ TEST(Door, WhenTheCallersTimeRunsOutABoxSaysSoAndTheReaderEnds) {
     EXPECT_TRUE(boxShows(s.output(), doorTimeUpText)) << s.output();
 }
 
+// A time left of -1 is no time at all: the call ends at once as time up.
+TEST(Door, ANegativeTimeLeftEndsTheCallAtOnce) {
+    ScratchDir dir;
+    writeFile(dir.file("door32.sys"), "0\r\n0\r\n38400\r\nMystic\r\n1\r\nAda Tinker\r\nada\r\n20\r\n-1\r\n1\r\n1\r\n");
+    DoorSession s({{"/0", "--door", "--dropfile", dir.file("door32.sys")}});
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(boxShows(s.output(), doorTimeUpText)) << s.output();
+}
+
 TEST(Door, AnIdleCallerIsToldAndTheReaderEnds) {
     DoorSession s({{"/0", "--door", "--idle", "0.01"}});
     ASSERT_TRUE(s.waitForExit());
