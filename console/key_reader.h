@@ -180,8 +180,9 @@ protected:
     }
 
 private:
-    // The longest the way out waits for the answer to who the terminal is
-    // (it has come long before, unless the reader was left at once).
+    // The longest the way out waits for the answers the terminal owes (who
+    // it is, its palette and modes: they have come long before, unless the
+    // reader was left at once).
     static constexpr int ANSWER_WAIT_MS = 150;
 
     // Answers owed: who the terminal is, and the attributes that end the rest.

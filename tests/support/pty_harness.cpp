@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -201,6 +202,9 @@ void PtyHarness::answer(std::string_view bytes) {
         held_ += bytes;
         return;
     }
+    // The program is to wake for them, and block again, before a key read
+    // counts: they reach it a moment after they are written.
+    if (!bytes.empty()) baseline_ = std::max(baseline_, voluntarySwitches());
     while (!bytes.empty()) {
         const ssize_t n = write(master_, bytes.data(), bytes.size());
         if (n > 0) {
