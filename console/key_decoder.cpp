@@ -517,9 +517,10 @@ void KeyDecoder::modeAnswer() {
     if (state < 0 || i != params.size()) return;
     for (int m = 0; m < ASKED_MODE_COUNT; ++m) {
         if (ASKED_MODES[m] != mode) continue;
-        replies_.modes[static_cast<size_t>(m)] = state == 1   ? ModeState::set
-                                                 : state == 2 ? ModeState::reset
-                                                              : ModeState::unknown;  // 0, or 3 and 4: not to be set
+        replies_.modes[static_cast<size_t>(m)] = state == 1 ? ModeState::set
+                                                 : state == 2
+                                                     ? ModeState::reset
+                                                     : ModeState::unknown;  // 0, or 3 and 4: not to be set
     }
 }
 

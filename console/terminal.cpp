@@ -247,7 +247,6 @@ bool endingSignalled() {
     return true;
 }
 
-
 void setRaw() {
     termios raw = savedModes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
@@ -330,7 +329,8 @@ public:
         bool changed = false;
         if (askPalette_ && r.paletteAnswered) {
             for (int n = 0; n < 16; ++n)
-                if (r.paletteAnswered & 1u << n) known_.palette[static_cast<size_t>(n)] = r.palette[static_cast<size_t>(n)];
+                if (r.paletteAnswered & 1u << n)
+                    known_.palette[static_cast<size_t>(n)] = r.palette[static_cast<size_t>(n)];
             known_.paletteAnswered = static_cast<uint16_t>(known_.paletteAnswered | r.paletteAnswered);
             changed = true;
         }
@@ -386,7 +386,8 @@ private:
         for (int n = 0; n < 16; ++n) {
             const std::string index = std::to_string(n);
             if (known_.paletteAnswered & 1u << n)
-                out += "\x1b]4;" + index + ";" + known_.palette[static_cast<size_t>(n)].text.data() + "\x1b\\";
+                out +=
+                    "\x1b]4;" + index + ";" + known_.palette[static_cast<size_t>(n)].text.data() + "\x1b\\";
             else
                 out += "\x1b]104;" + index + "\x07";
         }

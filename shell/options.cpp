@@ -130,7 +130,7 @@ constexpr Option OPTIONS[] = {
     {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
     {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout
     {"--terminal-palette", nullptr, setTerminalPalette},  // the terminal's own colours, not the PC's
-    {"--help", nullptr, setHelp},                          // the usage
+    {"--help", nullptr, setHelp},                         // the usage
 };
 
 const Option* findOption(const char* arg) {

@@ -14,7 +14,7 @@ struct Settings {
     bool zmodem = false;   // --zmodem: F2 sends the article by ZMODEM (a door always does)
     bool web = false;      // --web: a browser's terminal on stdin and stdout
     bool terminalPalette = false;  // --terminal-palette: the terminal's own sixteen colours
-    bool help = false;     // --help: the usage, and nothing else
+    bool help = false;             // --help: the usage, and nothing else
     std::string dropFile;  // --dropfile PATH: the board's DOOR32.SYS or DOOR.SYS (a door)
     std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR, in any mode
     long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default

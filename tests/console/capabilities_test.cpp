@@ -175,7 +175,7 @@ TEST(Capabilities, ThePaletteSetWhereTheEntryCanGiveItBack) {
         {"tmux-256color", PaletteForm::none, "", false},
         {"xterm", PaletteForm::none, "", false},
         {"xterm-direct", PaletteForm::osc4, LISTED_RESET, true},  // xterm, though its entry has no initc
-        {"ansi", PaletteForm::none, "", true},  // a PC's own terminal
+        {"ansi", PaletteForm::none, "", true},                    // a PC's own terminal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
@@ -265,13 +265,14 @@ TEST(Capabilities, EachPcColourHasTheNearestEntryOf256) {
 // ANSI terminal and the Linux console are not asked how modes stand: they
 // would show the question.
 TEST(Capabilities, WhatATerminalCanBeAskedAndWhetherItAddressesTheCursor) {
-    if (!detectCapabilities("dumb", nullptr, "UTF-8").known) GTEST_SKIP() << "no terminfo entry for dumb here";
+    if (!detectCapabilities("dumb", nullptr, "UTF-8").known)
+        GTEST_SKIP() << "no terminfo entry for dumb here";
     const struct {
         const char* term;
         bool addresses, askModes;
     } cases[] = {
-        {"dumb", false, true},     {"xterm-256color", true, true}, {"no-such-terminal", true, true},
-        {nullptr, true, true},     {"ansi", true, false},          {"linux", true, false},
+        {"dumb", false, true}, {"xterm-256color", true, true}, {"no-such-terminal", true, true},
+        {nullptr, true, true}, {"ansi", true, false},          {"linux", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term ? c.term : "TERM unset");

@@ -197,15 +197,20 @@ TEST(KeyDecoderAnswers, PaletteModesAndAttributes) {
     const struct {
         const char* name;
         std::string bytes;
-        uint16_t palette;  // the colours told
+        uint16_t palette;     // the colours told
         const char* colour3;  // colour 3 as told, where it is
         std::array<ModeState, 3> modes;
         int attributes;
         std::string keys;
     } cases[] = {
         {"one colour, BEL", "\x1b]4;3;rgb:1a1a/2b2b/3c3c\x07k", 1 << 3, "rgb:1a1a/2b2b/3c3c", {}, 0, "k"},
-        {"two in one answer, ST", "\x1b]4;3;rgb:f/0a/123;15;rgb:ffff/ffff/ffff\x1b\\k", 1 << 3 | 1 << 15,
-         "rgb:f/0a/123", {}, 0, "k"},
+        {"two in one answer, ST",
+         "\x1b]4;3;rgb:f/0a/123;15;rgb:ffff/ffff/ffff\x1b\\k",
+         1 << 3 | 1 << 15,
+         "rgb:f/0a/123",
+         {},
+         0,
+         "k"},
         {"beyond sixteen", "\x1b]4;16;rgb:00/00/00\x07k", 0, nullptr, {}, 0, "k"},
         {"not rgb", "\x1b]4;3;#102030\x07k", 0, nullptr, {}, 0, "k"},
         {"five digits", "\x1b]4;3;rgb:12345/0/0\x07k", 0, nullptr, {}, 0, "k"},
@@ -213,8 +218,13 @@ TEST(KeyDecoderAnswers, PaletteModesAndAttributes) {
         {"broken off by a control byte", "\x1b]4;3;rgb:1/2/3\rk", 0, nullptr, {}, 0, "\rk"},
         {"broken off by ESC", "\x1b]4;3;rgb:1/2/3\x1b[Ak", 0, nullptr, {}, 0, UP + "k"},
         {"too long", "\x1b]4;3;" + std::string(200, '0') + "\x07k", 0, nullptr, {}, 0, "k"},
-        {"modes", "\x1b[?7;1$y\x1b[?25;2$y\x1b[?1036;0$yk", 0, nullptr,
-         {ModeState::set, ModeState::reset, ModeState::unknown}, 0, "k"},
+        {"modes",
+         "\x1b[?7;1$y\x1b[?25;2$y\x1b[?1036;0$yk",
+         0,
+         nullptr,
+         {ModeState::set, ModeState::reset, ModeState::unknown},
+         0,
+         "k"},
         {"a mode not asked", "\x1b[?1049;1$yk", 0, nullptr, {}, 0, "k"},
         {"permanently set", "\x1b[?7;3$yk", 0, nullptr, {ModeState::unknown, {}, {}}, 0, "k"},
         {"attributes", "\x1b[?62;22c\x1b[?1;2ck", 0, nullptr, {}, 2, "k"},

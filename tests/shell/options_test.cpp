@@ -38,9 +38,10 @@ TEST(Options, OlderCommandLinesBehaveAsBefore) {
 // A mistyped option is never dropped: anything beginning with two dashes
 // that is none of ours is refused by name, with the usage; --help asks for it.
 TEST(Options, AnUnknownDoubleDashOptionIsRefusedWithTheUsage) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--sav-dir", "/srv/board"}, {"/0", "--save-dir", "x", "--Door"}, {"x", "--"},
-          {"--save-dir=x"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--sav-dir", "/srv/board"},
+                                                 {"/0", "--save-dir", "x", "--Door"},
+                                                 {"x", "--"},
+                                                 {"--save-dir=x"}}) {
         const Parsed p = parse(args);
         EXPECT_FALSE(p.ok);
         const std::string& bad = args[args.size() == 2 && args[0] == "--sav-dir" ? 0 : args.size() - 1];
