@@ -222,9 +222,6 @@ bool inheritedIgnored(int sig) {
 }
 
 void installHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     for (int s : ENDING_SIGNALS)
         if (!inheritedIgnored(s)) installHandler(s, onEnding, false);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
@@ -349,6 +346,7 @@ public:
     bool stdoutSocket = false;  // sent to without waiting, never reopened
     bool outputGone = false;    // a write failed for good: nobody is reading
     bool exitStarted = false;
+    bool handlersInstalled = false;  // and exit processing's give-back registered
 
 private:
     // The give-back, in the reverse order of taking, made into the buffer no
@@ -453,12 +451,11 @@ void take(bool raw, bool painted, const TerminalCaps& caps, const char* note) {
     if (paintedOutput && s.noteBeforeTaking()) writeAll(STDOUT_FILENO, s.note().data(), s.note().size(), -1);
     openOutput();
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    if (!s.handlersInstalled) {
+        s.handlersInstalled = true;
         std::atexit(atExitGiveBack);
+        installHandlers();
     }
-    installHandlers();
     retake();
 }
 
