@@ -20,6 +20,7 @@ enum class TerminfoNumber : int {
     colors = 13,  // max_colors
 };
 enum class TerminfoString : int {
+    cup = 10,  // cursor_address
     smacs = 25,
     smcup = 28,
     rmacs = 38,

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal.h"
+#include "console/removed_on_exit.h"
 
 namespace {
 
@@ -82,14 +82,14 @@ bool replaceable(SaveFile& saveFile, const struct stat& target) {
 
 // The named temporary file is removed on every way out.
 void markTemporary(SaveFile& saveFile) {
-    terminal::setTemporaryFile(saveFile.tempPath, saveFile.dirFd);
+    removedOnExit::mark(saveFile.tempPath, saveFile.dirFd);
 }
 
 void dropTemporary(SaveFile& saveFile) {
     ::close(saveFile.fd);
     saveFile.fd = -1;
     if (!saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
-    terminal::setTemporaryFile(nullptr);
+    removedOnExit::clear();
 }
 
 // The temporary file's name beside finalPath, ".NAME." and six characters
@@ -153,7 +153,7 @@ bool nameTemporary(SaveFile& saveFile) {
         if (::linkat(saveFile.fd, "", saveFile.dirFd, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
             ::linkat(AT_FDCWD, self, saveFile.dirFd, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
             return true;
-        terminal::setTemporaryFile(nullptr);
+        removedOnExit::clear();
         if (errno != EEXIST) return false;
     }
     return false;
@@ -296,7 +296,7 @@ Saved SaveStream::close() {
                 saveFile.failed = true;
             if ((saveFile.failed || saveFile.keepOld) && !saveFile.unnamed)
                 ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
-            terminal::setTemporaryFile(nullptr);
+            removedOnExit::clear();
             break;
         case SaveWay::inPlace: {
             const off_t end = ::lseek(saveFile.fd, 0, SEEK_CUR);

@@ -74,6 +74,24 @@ TEST(DropFile, DoorSysInBothLengthsPrefersTheSeconds) {
     EXPECT_TRUE(parse(lines(com3)));
 }
 
+// A board that writes a time left of -1 means the caller has none: the
+// time is up at once, never "no limit".
+TEST(DropFile, ANegativeTimeLeftIsNone) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"DOOR32.SYS minutes", lines(door32("2", "5", "-1"))},
+        {"DOOR.SYS seconds and minutes", lines(doorSys(31, "-1", "-1"))},
+        {"DOOR.SYS minutes", lines(doorSys(52, "soon", "-1"))},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse(c.text);
+        ASSERT_TRUE(r) << c.name << ": " << r.error().why;
+        EXPECT_EQ(r->secondsLeft, 0) << c.name;
+    }
+}
+
 TEST(DropFile, WhatCannotBeADropFileIsRefusedAtItsLine) {
     std::vector<std::string> tenLines = door32();
     tenLines.pop_back();

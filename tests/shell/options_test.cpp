@@ -1,5 +1,6 @@
-// The command line: /0 first, our own options with their values, everything
-// else ignored, and a bad option refused with a message naming it.
+// The command line: /0 first, our own options with their values, an unknown
+// --option refused, everything else ignored, and a bad option refused with a
+// message naming it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,10 +20,30 @@ Parsed<Settings> parse(std::vector<std::string> args) {
 TEST(Options, OlderCommandLinesBehaveAsBefore) {
     EXPECT_TRUE(parse({"/0"})->bare);
     EXPECT_FALSE(parse({"x", "/0"})->bare);  // only as the first argument
-    const auto p = parse({"/0", "whatever", "-x", "--unknown"});
-    EXPECT_TRUE(p);
+    const auto p = parse({"/0", "whatever", "-x", "-", "/0", "--door", "extra"});
+    ASSERT_TRUE(p);
     EXPECT_TRUE(p->bare);
-    EXPECT_FALSE(p->door);
+    EXPECT_TRUE(p->door);  // an option of ours after ignored arguments still counts
+    EXPECT_TRUE(parse({"/0", "extra"})->bare);
+}
+
+// A mistyped option is never dropped: anything beginning with two dashes
+// that is none of ours is refused by name, with the usage; --help asks for it.
+TEST(Options, AnUnknownDoubleDashOptionIsRefusedWithTheUsage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--sav-dir", "/srv/board"},
+                                                 {"/0", "--save-dir", "x", "--Door"},
+                                                 {"x", "--"},
+                                                 {"--save-dir=x"}}) {
+        const auto p = parse(args);
+        ASSERT_FALSE(p);
+        const std::string& bad = args[args.size() == 2 && args[0] == "--sav-dir" ? 0 : args.size() - 1];
+        EXPECT_EQ(p.error().why.rfind("unknown option " + bad + "\n", 0), 0u) << p.error().why;
+        EXPECT_NE(p.error().why.find("usage: quillwire [/0]"), std::string::npos) << p.error().why;
+        EXPECT_NE(p.error().why.find("  --save-dir DIR\n"), std::string::npos) << p.error().why;
+    }
+    EXPECT_TRUE(parse({"--help"})->help);
+    EXPECT_TRUE(parse({"/0", "--help"}));
+    EXPECT_FALSE(parse({"/0"})->help);
 }
 
 TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
