@@ -2,6 +2,9 @@
 // and the terminal session taken for whichever of them is a terminal.
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "console/console_parts.h"
 #include "console/console_setup.h"
 #include "console/descriptor_sink.h"
@@ -22,7 +25,18 @@ const char* whatTheScreenLacks(const TerminalCaps& caps) {
 
 }  // namespace
 
-void openConsole(bool ownPalette) {
+std::string whyTheTerminalCannotShowIt() {
+    if (isatty(STDOUT_FILENO) != 1) return "";
+    const TerminalCaps caps = detectTerminal();
+    if (caps.addressesCursor) return "";
+    const char* term = std::getenv("TERM");
+    return std::string("the terminal (TERM=") + (term ? term : "") +
+           ") cannot move its cursor, so it cannot show the magazine;\n"
+           "run it where TERM names a terminal that can (TERM=xterm, for one), or write the\n"
+           "screen to a file (quillwire /0 < /dev/null > pageone.ans)";
+}
+
+void openConsole(bool ownPalette, bool localReader) {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
     const bool outTty = isatty(STDOUT_FILENO) == 1;
@@ -31,7 +45,7 @@ void openConsole(bool ownPalette) {
     ConsoleParts parts;
     parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
     parts.output = outTty ? makePaintedOutput(*parts.sink, caps, stdoutTerminalSize()) : makeStreamOutput(*parts.sink);
-    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys) : makeDosStdinKeys();
+    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys, localReader) : makeDosStdinKeys();
     parts.ownsProcess = true;
     installConsole(std::move(parts));
     terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));

@@ -18,29 +18,22 @@ struct DosKeyBytes {
     KeyWait wait() const { return KeyWait::none; }
     void timeout(std::string&) {}
     TerminalIdentity takeIdentity() { return TerminalIdentity::unknown; }
+    TerminalReplies takeReplies() { return {}; }
 };
 
-// The decoder on the terminal: where it answers the keyboard query, its
-// unambiguous keys are asked for (ESC then needs no wait).
-struct TerminalKeys {
-    KeyDecoder decoder;
-    void feed(const char* bytes, size_t count, std::string& out) {
-        decoder.feed(bytes, count, out);
-        if (decoder.takeKeyboardOffer()) terminal::keyboardProtocolOffered();
-    }
-    bool pending() const { return decoder.pending(); }
-    KeyWait wait() const { return decoder.wait(); }
-    void timeout(std::string& out) { decoder.timeout(out); }
-    TerminalIdentity takeIdentity() { return decoder.takeIdentity(); }
-};
+// Ctrl-Z, as a terminal sends it (raw mode reads it as a byte; the keyboard
+// protocol's CSI 122 ; 5 u decodes to the same).
+constexpr int CTRL_Z = 0x1A;
 
 // On a terminal a key wait has no limit; a resize or a stop and continue
 // is reported, for the screen to be painted afresh.
 template <class Translate>
 class StdinKeys : public KeyReader<Translate> {
 public:
-    explicit StdinKeys(Translate translate = Translate())
-        : KeyReader<Translate>(std::move(translate)), terminal_(isatty(STDIN_FILENO) == 1) {}
+    explicit StdinKeys(Translate translate = Translate(), bool ctrlZSuspends = false)
+        : KeyReader<Translate>(std::move(translate)),
+          terminal_(isatty(STDIN_FILENO) == 1),
+          ctrlZSuspends_(ctrlZSuspends && terminal_) {}
 
     // A reader on a terminal (a telnet or SSH session): the program's bytes
     // pass over the screen, which is painted afresh afterwards.
@@ -52,6 +45,8 @@ public:
 
 private:
     bool identityAsked() override { return terminal::askedWhoItIs(); }
+    int attributesOwed() override { return terminal::answersOwed(); }
+    bool suspends(int key) override { return ctrlZSuspends_ && key == CTRL_Z; }
     bool farEndChanged() override { return this->multiplexerSaid(); }
 
     bool eventsReported() override {
@@ -61,12 +56,13 @@ private:
     }
 
     bool terminal_;
+    bool ctrlZSuspends_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared) {
-    return std::make_unique<StdinKeys<TerminalKeys>>(TerminalKeys{KeyDecoder(keySequences(declared))});
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared, bool ctrlZSuspends) {
+    return std::make_unique<StdinKeys<KeyDecoder>>(KeyDecoder(keySequences(declared)), ctrlZSuspends);
 }
 
 std::unique_ptr<KeySource> makeDosStdinKeys() {

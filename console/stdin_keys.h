@@ -11,6 +11,9 @@
 #include "console/key_source.h"
 
 // The decoder knows the common terminals' keys; declared are those of this
-// terminal's own entry besides.
-std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared = {});
+// terminal's own entry besides. ctrlZSuspends: Ctrl-Z is no key but the
+// reader's wish to be suspended (KeyEvent::suspend), as for a reader at a
+// terminal of their own.
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared = {},
+                                                bool ctrlZSuspends = false);
 std::unique_ptr<KeySource> makeDosStdinKeys();

@@ -19,12 +19,25 @@ int refuse(const std::string& error) {
     return 2;
 }
 
+// A reader at a terminal of their own, at this machine: not a board's caller
+// (a door, --telnet) nor a browser's visitor. Ctrl-Z suspends such a reader,
+// and a terminal that cannot show the screen is refused.
+bool localReader(const Settings& settings) {
+    return !settings.door && !settings.web;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Settings settings;
+    const Parsed<Settings> parsed = parseCommandLine(argc, argv);
+    if (!parsed) return refuse(parsed.error().why);
+    const Settings& settings = *parsed;
     std::string error;
-    if (!parseCommandLine(argc, argv, settings, error)) return refuse(error);
+    if (settings.help) {
+        std::printf("%s\n", usageText().c_str());
+        return 0;
+    }
+    if (localReader(settings) && !(error = whyTheTerminalCannotShowIt()).empty()) return refuse(error);
     std::unique_ptr<SaveDestination> saves;
     if (!chooseSaveDestination(settings, saves, error)) return refuse(error);
     ReaderOptions options;
@@ -36,7 +49,7 @@ int main(int argc, char** argv) {
     else if (settings.door && !openDoor(settings, reader, error))
         return refuse(error);
     else if (!settings.door)
-        openConsole(settings.terminalPalette);
+        openConsole(settings.terminalPalette, localReader(settings));
     if (reader) startReader(options);
     if (settings.door) closeDoor();
     closeConsole();
