@@ -1,11 +1,10 @@
-// The page: a terminal of 80x25 joined to the reader behind the socket, its
-// font sized so the screen fits the window sharply, the keys sent as DOS key
+// The page: a terminal of 80x25 joined to the reader behind the socket, drawn
+// in the PC's own 8x16 glyphs at a whole number of device pixels for each of
+// their pixels, as large as the window allows, the keys sent as DOS key
 // bytes (the reader never waits to see whether an ESC begins a sequence),
 // the article the reader sends with F2 taken as a download, a visit that
 // comes back to its reader after a dropped connection, and plain words for
 // every way a visit can end.
-import { Terminal } from './xterm.mjs';
-import { WebglAddon } from './addon-webgl.mjs';
 import { CP437_HIGH, PC_THEME } from './pc_theme.js';
 import { CLOSE, SAY_NEW, SAY_PING, SAY_RESUME, SAY_SEAT } from './protocol.js';
 
@@ -24,11 +23,17 @@ const ALT = { Digit1: 'F1', Digit2: 'F2' };
 // An article is far smaller; a longer download is not taken.
 const DOWNLOAD_MAX = 1 << 20;
 const FALLBACK_NAME = 'ARTICLE.TXT';
-const FONT = '"QW Mono", "DejaVu Sans Mono", monospace';
-// The smallest font the fit goes down to; a smaller window scrolls.
-const FONT_MIN = 6;
 const COLS = 80;
 const ROWS = 25;
+// The PC's glyphs, a font whose em is a cell's height (tools/web_font.py):
+// at 16 px each of the glyph's pixels is a CSS pixel.
+const VGA_FONT = '"QW VGA"';
+const CELL_W = 8;
+const CELL_H = 16;
+// Without it (a server built without it), DejaVu Sans Mono.
+const TEXT_FONT = '"QW Mono", "DejaVu Sans Mono", monospace';
+// The smallest font the fit goes down to; a smaller window scrolls.
+const FONT_MIN = 6;
 
 // Reconnecting: the first try at once, then doubling to the longest wait.
 const RETRY_FIRST_MS = 250;
@@ -77,22 +82,42 @@ const NOTICE_OF_CLOSE = {
   [CLOSE.tooLarge]: 'tooLarge',
 };
 
-const term = new Terminal({
-  cols: COLS,
-  rows: ROWS,
-  scrollback: 0,
-  theme: PC_THEME,
-  fontFamily: FONT,
-  fontSize: 16,
-  lineHeight: 1,
-  letterSpacing: 0,
-  customGlyphs: true,
-  cursorStyle: 'underline',
-  cursorBlink: true,
-  drawBoldTextInBrightColors: false,
-  minimumContrastRatio: 1,
-});
-window.quillwireTerminal = term;  // for the browser tests
+// The terminal, once its library has loaded: the socket is opened first, so
+// the reader starts while the library is still on its way, and what the
+// reader paints meanwhile is kept for it.
+let term = null;
+let painted = [];
+
+function makeTerminal(Terminal, fontFamily) {
+  term = new Terminal({
+    cols: COLS,
+    rows: ROWS,
+    scrollback: 0,
+    theme: PC_THEME,
+    fontFamily,
+    fontSize: 16,
+    lineHeight: 1,
+    letterSpacing: 0,
+    cursorStyle: 'underline',
+    cursorBlink: true,
+    drawBoldTextInBrightColors: false,
+    minimumContrastRatio: 1,
+  });
+  window.quillwireTerminal = term;  // for the browser tests
+  for (const bytes of painted) term.write(bytes, screenChanged);
+  painted = null;
+}
+
+function paint(bytes) {
+  if (term) term.write(bytes, screenChanged);
+  else painted.push(bytes);
+}
+
+// A new seat: the reader paints its whole screen next, over a clean one.
+function clearScreen() {
+  if (term) term.reset();
+  else painted = [];
+}
 
 // The one visit: its socket, its reader's secret, and when it was cut off.
 const visit = {
@@ -104,6 +129,7 @@ const visit = {
   timer: null,
   notice: null,
   seats: 0,  // seats taken, the first and each return
+  asked: null,  // called once the socket has asked for its seat, or failed to
   seated: false,  // the current socket has its seat
   heardAt: 0,  // when the server last said anything
   askedAt: 0,  // the first question it has not answered yet, or 0
@@ -425,7 +451,7 @@ function showNotice(which) {
 function hideNotice() {
   visit.notice = null;
   document.getElementById('notice').hidden = true;
-  term.focus();
+  term?.focus();
 }
 
 function later(ms, what) {
@@ -454,12 +480,13 @@ function connect() {
   asked();  // the socket's opening is the first question
   ws.onopen = () => {
     ws.send(visit.secret ? `${SAY_RESUME} ${visit.secret}` : SAY_NEW);
+    visit.asked?.();
   };
   ws.onmessage = (event) => {
     if (visit.socket !== ws) return;
     heard();
     if (typeof event.data !== 'string') {
-      term.write(new Uint8Array(event.data), screenChanged);
+      paint(new Uint8Array(event.data));
       screenAnswered();
       return;
     }
@@ -469,8 +496,7 @@ function connect() {
       return;
     }
     awaitAnswer();  // the reader's repaint, before any kept key
-    // The reader paints its whole screen next, over a clean one.
-    term.reset();
+    clearScreen();
     visit.secret = secret;
     visit.graceMs = Number(grace) * 1000 || 0;
     visit.lostAt = 0;
@@ -480,6 +506,7 @@ function connect() {
     hideNotice();
   };
   ws.onclose = (event) => {
+    visit.asked?.();
     if (visit.socket !== ws) return;
     visit.socket = null;
     closed(event.code);
@@ -524,19 +551,26 @@ function startAgain() {
   connect();
 }
 
-// The font size at which 80x25 fills the space the keys leave. The cells
-// are whole device pixels, so a size is tried and measured once drawn, up
-// or down from the last, never past a size seen not to fit; the renderer
-// draws at the device's own pixels, so the glyphs stay sharp.
+// The screen's scale. In the PC's glyphs: the largest whole number of device
+// pixels for each glyph pixel that fits the space the keys leave, so every
+// edge falls on a device pixel's edge. Where none fits, and on a dense screen
+// (two device pixels or more to a CSS pixel, a phone's) where the whole
+// number would leave more than a quarter of the room unused, the size that
+// fits instead, its cells still whole device pixels: there a glyph's edge is
+// softened by less than a device pixel, too small to see, and the screen is
+// not shrunk. The screen is put on a device pixel's edge too, or every glyph
+// would be smeared across two. In DejaVu, the old way: a size is tried and
+// measured once drawn.
+const screenFont = { vga: true };
 const nextFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
 // Two frames: the terminal has measured the new font and laid itself out.
 const settled = async () => {
   await nextFrame();
   await nextFrame();
 };
-// The smallest size seen not to fit is kept while the space and the pixel
-// ratio stay the same, so the screen's own change of size never makes it
-// grow back into it.
+// In DejaVu, the smallest size seen not to fit is kept while the space and
+// the pixel ratio stay the same, so the screen's own change of size never
+// makes it grow back into it.
 const fitting = { running: false, again: false, space: '', tooBig: Infinity };
 
 async function fit() {
@@ -548,11 +582,50 @@ async function fit() {
   try {
     do {
       fitting.again = false;
-      await fitOnce();
+      if (screenFont.vga) fitPixels();
+      else await fitOnce();
     } while (fitting.again);
   } finally {
     fitting.running = false;
   }
+}
+
+// A dense screen, and the share of the room a whole number must fill there.
+const DENSE_RATIO = 2;
+const WHOLE_KEPT = 3 / 4;
+
+// Device pixels for each glyph pixel in a box of this many CSS pixels.
+function pixelScale(width, height, ratio) {
+  const most = Math.min((width * ratio) / (COLS * CELL_W), (height * ratio) / (ROWS * CELL_H));
+  const whole = Math.floor(most);
+  if (whole >= 1 && (ratio < DENSE_RATIO || whole >= most * WHOLE_KEPT)) return whole;
+  const least = Math.ceil(((FONT_MIN * ratio) / CELL_H) * CELL_W) / CELL_W;
+  return Math.max(least, Math.floor(most * CELL_W) / CELL_W);
+}
+
+// The terminal draws the PC's glyphs at their own size, a CSS pixel for each
+// glyph pixel, where the browser's text metrics are whole pixels at any
+// pixel ratio; the screen is then scaled as a whole to its device pixels.
+// Its corner is placed by whole CSS pixels of margin and the rest in the
+// transform, which a layout's rounding does not touch.
+function fitPixels() {
+  const box = document.getElementById('fit');
+  if (!box.clientWidth || !box.clientHeight) return;
+  const ratio = window.devicePixelRatio;
+  const scale = pixelScale(box.clientWidth, box.clientHeight, ratio);
+  const zoom = scale / ratio;
+  const origin = box.getBoundingClientRect();
+  const corner = (start, room, used) => {
+    const at = Math.max(0, Math.round((start + (room - used * zoom) / 2) * ratio) / ratio - start);
+    return [Math.floor(at), at - Math.floor(at)];
+  };
+  const [left, leftRest] = corner(origin.left + box.clientLeft, box.clientWidth, COLS * CELL_W);
+  const [top, topRest] = corner(origin.top + box.clientTop, box.clientHeight, ROWS * CELL_H);
+  const screen = document.getElementById('screen');
+  screen.classList.add('pixels');
+  screen.style.margin = `${top}px 0 0 ${left}px`;
+  screen.style.transform = `translate(${leftRest}px, ${topRest}px) scale(${zoom})`;
+  window.quillwireScale = scale;  // for the browser tests
 }
 
 async function fitOnce() {
@@ -584,48 +657,61 @@ async function fitOnce() {
 }
 
 // A window moved to another monitor, or zoomed: the pixel ratio changes, and
-// the screen is fitted and drawn again at the new one.
+// the screen is fitted again at the new one. A browser's emulation of another
+// ratio at the same size raises no media change and no resize, so the ratio
+// is also looked at every second (a number compared, nothing drawn).
+const RATIO_CHECK_MS = 1000;
+
 function watchPixelRatio() {
-  const query = matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`);
-  query.addEventListener('change', () => {
+  let ratio = window.devicePixelRatio;
+  let query = null;
+  const check = () => {
+    if (window.devicePixelRatio === ratio && query) return;
+    ratio = window.devicePixelRatio;
+    query?.removeEventListener('change', check);
+    query = matchMedia(`(resolution: ${ratio}dppx)`);
+    query.addEventListener('change', check);
     fit();
-    term.refresh(0, ROWS - 1);
-    watchPixelRatio();
-  }, { once: true });
+  };
+  check();
+  setInterval(check, RATIO_CHECK_MS);
 }
 
-// Chromium gives the device-pixel box in CSS pixels under zoom and device
-// emulation, which left the WebGL canvas at a fraction of the screen it
-// draws. The renderer's own sizes are right (the font is fitted in whole
-// device pixels), so that box is not offered: the renderer then uses them.
-function withoutDevicePixelBox() {
-  const Native = window.ResizeObserver;
-  window.ResizeObserver = class extends Native {
-    observe(target, options) {
-      const box = options?.box;
-      if (box === 'device-pixel-content-box' || (Array.isArray(box) && box.includes('device-pixel-content-box')))
-        throw new TypeError('the device-pixel box is not offered');
-      return super.observe(target, options);
+function watchSize() {
+  const resized = new ResizeObserver(fit);
+  resized.observe(document.getElementById('fit'));
+  if (!screenFont.vga) resized.observe(document.querySelector('#screen .xterm-screen'));
+  watchPixelRatio();
+}
+
+// The PC's glyphs when the server has them; DejaVu Sans Mono when it has not,
+// or the system's monospace font. The family to draw with.
+async function loadFont() {
+  const loaded = async (font) => {
+    try {
+      return (await document.fonts.load(`16px ${font}`)).length > 0;
+    } catch {
+      return false;
     }
   };
+  if (await loaded(VGA_FONT)) return VGA_FONT;
+  screenFont.vga = false;
+  await loaded('"QW Mono"');
+  return TEXT_FONT;
 }
 
 async function start() {
-  connect();  // the reader starts while the font loads; the terminal keeps what it paints
-  try {
-    await document.fonts.load('16px "QW Mono"');
-  } catch {
-    // the system's monospace font draws it instead
-  }
-  withoutDevicePixelBox();
+  // The terminal library takes the page's thread for a while as it starts:
+  // it does so once the socket has asked for a reader, which then starts
+  // meanwhile.
+  const asked = new Promise((resolve) => (visit.asked = resolve));
+  connect();
+  const library = asked.then(() => import('./xterm.mjs'));
+  const [{ Terminal }, fontFamily] = await Promise.all([library, loadFont()]);
+  visit.asked = null;
+  makeTerminal(Terminal, fontFamily);
+  if (screenFont.vga) fitPixels();  // the first frame is drawn at its scale
   term.open(document.getElementById('screen'));
-  try {
-    const webgl = new WebglAddon();
-    webgl.onContextLoss(() => webgl.dispose());
-    term.loadAddon(webgl);  // draws box lines and blocks itself, so they join
-  } catch {
-    // no WebGL here: the DOM renderer draws with the font
-  }
   term.parser.registerOscHandler(1337, takeDownload);
   term.attachCustomKeyEventHandler((event) => {
     const name = keyOf(event);
@@ -651,10 +737,7 @@ async function start() {
   };
   window.addEventListener('online', retryNow);
   document.addEventListener('visibilitychange', () => document.visibilityState === 'visible' && retryNow());
-  const resized = new ResizeObserver(fit);
-  resized.observe(document.getElementById('fit'));
-  resized.observe(document.querySelector('#screen .xterm-screen'));
-  watchPixelRatio();
+  watchSize();
   watchLink();
   term.focus();
 }

@@ -32,11 +32,13 @@ const FILES = {
   '/pc_theme.js': 'text/javascript; charset=utf-8',
   '/xterm.mjs': 'text/javascript; charset=utf-8',
   '/xterm.css': 'text/css; charset=utf-8',
-  '/addon-webgl.mjs': 'text/javascript; charset=utf-8',
+  '/quillwire-vga.woff2': 'font/woff2',
+  '/quillwire-vga.LICENSE': 'text/plain; charset=utf-8',
   '/DejaVuSansMono.ttf': 'font/ttf',
   '/DejaVuSansMono.LICENSE': 'text/plain; charset=utf-8',
 };
-const OPTIONAL = new Set(['/DejaVuSansMono.ttf', '/DejaVuSansMono.LICENSE']);
+// The screen's font is one of the two, whichever the build had.
+const OPTIONAL = new Set(['/quillwire-vga.woff2', '/quillwire-vga.LICENSE', '/DejaVuSansMono.ttf', '/DejaVuSansMono.LICENSE']);
 
 // Sent with every answer: scripts and styles only from here, the socket only
 // back to here, no framing by another site, no referrer, no type guessing.

@@ -17,6 +17,7 @@ import { after, before, beforeEach, describe, test } from 'node:test';
 import {
   clientFrame,
   closed,
+  differingCells,
   launchBrowser,
   loadPuppeteer,
   missingTool,
@@ -25,6 +26,7 @@ import {
   pcPalette,
   rawUpgrade,
   rawVisit,
+  readerPicture,
   readerScreen,
   scratchDir,
   startProxy,
@@ -63,6 +65,13 @@ const SAY = {
   shutdown: 'The reading room has closed for now: the server is stopping.',
   unreachable: "The magazine's server cannot be reached. Check the connection, then try again.",
 };
+
+// The page's font of the PC's glyphs, which the build makes where it has the
+// tools; without it the page draws in DejaVu and the tests of the glyphs'
+// pixels and scale are skipped (outside CI).
+const glyphsBuilt = fs.existsSync(path.join(buildDir, 'web', 'quillwire-vga.woff2'));
+if (!glyphsBuilt && process.env.CI) throw new Error("the browser tests need the page's font: build/web/quillwire-vga.woff2");
+const withGlyphs = glyphsBuilt ? test : test.skip;
 
 let puppeteer;
 try {
@@ -237,6 +246,66 @@ describe('the page', () => {
   }));
 });
 
+// Where the screen lies, in CSS pixels and in device pixels, and its device
+// pixels for each glyph pixel, once the page has fitted it at this ratio.
+async function drawnAt(page, ratio) {
+  await within(`the screen fitted at pixel ratio ${ratio}`, page.waitForFunction((want) => {
+    const width = document.querySelector('#screen .xterm-screen')?.getBoundingClientRect().width;
+    return window.devicePixelRatio === want && window.quillwireScale > 0 &&
+      Math.abs(width * want - 640 * window.quillwireScale) <= want;
+  }, { timeout: 15000, polling: 50 }, ratio), 16000);
+  return page.evaluate(() => {
+    const box = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    return {
+      ratio,
+      scale: window.quillwireScale,
+      left: box.left * ratio,
+      top: box.top * ratio,
+      screen: [box.left, box.top, box.width, box.height],
+      window: [window.innerWidth, window.innerHeight],
+    };
+  });
+}
+
+describe("the PC's glyphs", () => {
+  // The page's screen, reduced by its scale, against qwshot's picture of the
+  // same screen: only the cursor's cell may differ.
+  async function assertPixels(page, bursts, ratio, what) {
+    const at = await drawnAt(page, ratio);
+    const corner = { left: Math.round(at.left), top: Math.round(at.top), scale: at.scale };
+    assert.ok(Math.abs(at.left - corner.left) < 0.01 && Math.abs(at.top - corner.top) < 0.01, `${what}: the screen starts on a device pixel (${at.left}, ${at.top})`);
+    const differing = await differingCells(browser, await page.screenshot(), readerPicture(buildDir, bursts), corner);
+    assert.ok(differing.length <= 20, `${what}: ${differing.length} cells differ from qwshot's, from column ${differing[0]?.[0] + 1} row ${differing[0]?.[1] + 1}`);
+    return at;
+  }
+
+  withGlyphs("in 1500x1000 at pixel ratio 1, 2 and 1.5, and after each change of ratio, PageOne and the announcements are qwshot's pixels", async () => {
+    const page = await openMagazine(browser, server.url, { width: 1500, height: 1000, deviceScaleFactor: 1 });
+    try {
+      await page.bringToFront();
+      const v = visitor(page);
+      await v.start();
+      const one = await assertPixels(page, PAGE_ONE, 1, 'PageOne at ratio 1');
+      assert.equal(one.scale, 2, 'two device pixels for each glyph pixel fit 1500x1000 at ratio 1');
+      // A ratio change at the same size (emulation raises no media change).
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 2 });
+      const two = await assertPixels(page, PAGE_ONE, 2, 'PageOne after the ratio went to 2');
+      assert.equal(two.scale, 4);
+      await v.type('A', 'the announcements');
+      const announcements = [...PAGE_ONE, 'A'];
+      await assertPixels(page, announcements, 2, 'the announcements at ratio 2');
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 1 });
+      await assertPixels(page, announcements, 1, 'the announcements after the ratio went back to 1');
+      // A ratio that is no whole number, as under a zoom of 150%.
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 1.5 });
+      assert.equal((await assertPixels(page, announcements, 1.5, 'the announcements at ratio 1.5')).scale, 3);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('readers', () => {
   // Whatever a failed test left open would be counted as a reader.
   beforeEach(async () => {
@@ -304,69 +373,37 @@ describe('readers', () => {
   });
 });
 
-// The canvas the screen is drawn on (the one for links lies over it).
-const SCREEN_CANVAS = '#screen .xterm-screen canvas:not(.xterm-link-layer)';
-
-// Where the page's canvas is, in CSS and device pixels, beside the screen it draws.
-function canvasFit(page) {
-  return page.evaluate((selector) => {
-    const canvas = document.querySelector(selector);
-    const screen = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
-    const drawn = canvas.getBoundingClientRect();
-    return {
-      ratio: window.devicePixelRatio,
-      canvas: [canvas.width, canvas.height],
-      drawn: [drawn.left, drawn.top, drawn.width, drawn.height],
-      screen: [screen.left, screen.top, screen.width, screen.height],
-      window: [window.innerWidth, window.innerHeight],
-    };
-  }, SCREEN_CANVAS);
-}
-
-// The canvas covers exactly the screen it draws, at the device's own pixels
-// (to the CSS pixel the browser rounds its size to), and the screen lies
-// inside the window.
-function assertCovers(fit, what) {
-  for (let i = 0; i < 4; ++i) assert.ok(Math.abs(fit.drawn[i] - fit.screen[i]) < 1, `${what}: the canvas lies on the screen (${fit.drawn} vs ${fit.screen})`);
-  for (const i of [0, 1])
-    assert.ok(Math.abs(fit.canvas[i] - fit.drawn[2 + i] * fit.ratio) <= fit.ratio, `${what}: the canvas in device pixels (${fit.canvas} for ${fit.drawn.slice(2)} at ${fit.ratio})`);
+// The screen lies inside the window, from a device pixel's corner (to the
+// 64th of a CSS pixel a layout keeps), its cells whole device pixels.
+function assertFits(fit, what) {
+  const onPixel = (at) => Math.abs(at - Math.round(at)) < fit.ratio / 64;
+  assert.ok(onPixel(fit.left) && onPixel(fit.top), `${what}: the screen starts on a device pixel (${fit.left}, ${fit.top})`);
+  assert.ok(Number.isInteger(8 * fit.scale), `${what}: a cell is ${8 * fit.scale} device pixels wide`);
   assert.ok(fit.screen[0] >= 0 && fit.screen[1] >= 0, `${what}: the screen starts inside the window`);
   assert.ok(fit.screen[0] + fit.screen[2] <= fit.window[0] + 0.5, `${what}: the screen fits the window's width`);
   assert.ok(fit.screen[1] + fit.screen[3] <= fit.window[1] + 0.5, `${what}: the screen fits the window's height`);
 }
 
-// The page has drawn a frame at this pixel ratio and settled its font size.
-function untilDrawnAt(page, ratio) {
-  return within(`a frame drawn at pixel ratio ${ratio}`, page.waitForFunction((want, selector) => {
-    const canvas = document.querySelector(selector);
-    const rect = canvas?.getBoundingClientRect();
-    return window.devicePixelRatio === want && rect && Math.abs(canvas.width - rect.width * want) <= want &&
-      Math.abs(canvas.height - rect.height * want) <= want;
-  }, { timeout: 15000, polling: 50 }, ratio, SCREEN_CANVAS), 16000);
-}
-
 describe('every screen', () => {
-  test('a phone at ratio 3, turned, then at ratio 2: the canvas covers the screen, all 25 rows right', async () => {
+  withGlyphs('a phone at ratio 3, turned, then at ratio 2: the screen fills the room on whole device pixels, all 25 rows right', async () => {
     const page = await openMagazine(browser, server.url, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     try {
       await page.bringToFront();
       const v = visitor(page);
       await v.start();
-      await untilDrawnAt(page, 3);
-      assertCovers(await canvasFit(page), 'portrait at ratio 3');
+      const upright = await drawnAt(page, 3);
+      assertFits(upright, 'portrait at ratio 3');
+      assert.ok(upright.screen[2] > 0.9 * 390, `upright, the screen has the phone's width (${upright.screen[2]} CSS pixels)`);
       assert.ok(await page.$eval('#turn', (e) => getComputedStyle(e).display !== 'none'), 'upright, the page says to turn the phone');
       const pageOne = readerScreen(buildDir, PAGE_ONE).rows;
       await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-      await untilDrawnAt(page, 3);
       await within('the screen to widen on its side', page.waitForFunction(() => document.querySelector('#screen .xterm-screen').getBoundingClientRect().width > 500, { timeout: 15000, polling: 50 }), 16000);
-      const side = await canvasFit(page);
-      assertCovers(side, 'landscape');
+      assertFits(await drawnAt(page, 3), 'landscape');
       const keys = await page.$$eval('#keys button', (buttons) => buttons.map((b) => b.getBoundingClientRect().height));
       assert.ok(keys.every((height) => height >= 40), `keys large enough to touch (${keys})`);
       // Zoom, or a move to another monitor, changes the window with the ratio.
       await page.setViewport({ width: 800, height: 380, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-      await untilDrawnAt(page, 2);
-      assertCovers(await canvasFit(page), 'landscape at ratio 2');
+      assertFits(await drawnAt(page, 2), 'landscape at ratio 2');
       await untilScreen(page, pageOne, 'PageOne after the ratio changed');
       await v.button('PageDown', PGDN);
     } finally {
@@ -534,14 +571,17 @@ describe('the server, as a stranger meets it', () => {
     }
     const icon = Buffer.from(await (await fetch(`${server.url}favicon.ico`)).arrayBuffer());
     assert.deepEqual([...icon.subarray(0, 4)], [0, 0, 1, 0], 'an icon file');
-    // What a first visit fetches, compressed as a browser asks for it.
+    // What a first visit fetches, compressed as a browser asks for it: the
+    // page, its script and styles, the terminal library and the PC's glyphs.
     let total = 0;
-    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'addon-webgl.mjs', 'pc_theme.js', 'protocol.js', 'DejaVuSansMono.ttf', 'favicon.ico']) {
+    const font = glyphsBuilt ? 'quillwire-vga.woff2' : 'DejaVuSansMono.ttf';
+    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'pc_theme.js', 'protocol.js', font, 'favicon.ico']) {
       const response = await fetch(server.url + name, { headers: { 'Accept-Encoding': 'br, gzip' } });
+      assert.equal(response.status, 200, `${name}: served`);
       total += Number(response.headers.get('content-length'));
       await response.arrayBuffer();
     }
-    assert.ok(total <= 400 * 1024, `a first visit weighs ${total} bytes`);
+    assert.ok(total <= (glyphsBuilt ? 150000 : 400 * 1024), `a first visit weighs ${total} bytes`);
   });
 
   test('forged Host and Origin are refused, for the page and the socket', async () => {

@@ -436,6 +436,68 @@ export async function openMagazine(browser, url, viewport = { width: 1024, heigh
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
   await page.setViewport(viewport);
   await within(`the page at ${url} to load`, page.goto(url, { timeout: WAIT_MS }), WAIT_MS + 1000);
-  await within(`the page's terminal at ${url}`, page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS }), WAIT_MS + 1000);
+  // The terminal is made once its library and font have loaded; polled, not on
+  // frames, which a page in the background does not draw.
+  await within(`the page's terminal at ${url}`,
+    page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS, polling: 50 }), WAIT_MS + 1000);
   return page;
+}
+
+// The reader's screen after these key bursts as qwshot draws it: a PNG of
+// 640x400, eight by sixteen pixels a cell.
+export function readerPicture(buildDir, bursts) {
+  const dir = scratchDir('picture');
+  const out = path.join(dir, 'screen.png');
+  const inside = path.join(dir, 'inside');
+  fs.mkdirSync(inside);
+  execFileSync(path.join(buildDir, 'tools', 'qwshot'), [out, ...bursts], { cwd: inside });
+  const png = fs.readFileSync(out);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return png;
+}
+
+// The page's screen, as a screenshot in device pixels, against qwshot's
+// picture: each glyph pixel must be a square of scale x scale device pixels
+// of the picture's colour, its corner at (left, top) device pixels. Both
+// PNGs are decoded by the browser itself, in a blank page. The cells that
+// differ, as [column, row], from the first.
+export async function differingCells(browser, shot, picture, { left, top, scale }) {
+  const blank = await browser.newPage();
+  try {
+    return await blank.evaluate(async (shotBase64, pictureBase64, left, top, scale) => {
+      const pixels = async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height);
+      };
+      const page = await pixels(shotBase64);
+      const want = await pixels(pictureBase64);
+      const at = (image, x, y) => (y * image.width + x) * 4;
+      const same = (a, i, b, j) => [0, 1, 2].every((c) => Math.abs(a.data[i + c] - b.data[j + c]) <= 2);
+      const differing = [];
+      for (let row = 0; row < 25; ++row) {
+        for (let col = 0; col < 80; ++col) {
+          let ok = true;
+          for (let y = 0; y < 16 && ok; ++y) {
+            for (let x = 0; x < 8 && ok; ++x) {
+              const j = at(want, col * 8 + x, row * 16 + y);
+              for (let dy = 0; dy < scale && ok; ++dy)
+                for (let dx = 0; dx < scale && ok; ++dx) {
+                  const px = left + (col * 8 + x) * scale + dx;
+                  const py = top + (row * 16 + y) * scale + dy;
+                  ok = px < page.width && py < page.height && same(page, at(page, px, py), want, j);
+                }
+            }
+          }
+          if (!ok) differing.push([col, row]);
+        }
+      }
+      return differing;
+    }, shot.toString('base64'), picture.toString('base64'), left, top, scale);
+  } finally {
+    await blank.close();
+  }
 }
