@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +72,13 @@ public:
     // and blocks on its next key read, or has ended. True while it runs.
     bool send(const std::string& bytes) {
         const long before = switches();
+        // A program that has ended (its output gone, say) has closed its end:
+        // the write fails, and the program's end is what the caller sees.
+        ::signal(SIGPIPE, SIG_IGN);
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(keys_, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EPIPE) break;
             if (n <= 0) throw std::runtime_error("write to the program failed");
             done += static_cast<size_t>(n);
         }
