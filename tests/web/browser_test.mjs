@@ -694,11 +694,22 @@ describe('the server, as a stranger meets it', () => {
       visit.socket.write(Buffer.concat(Array(2000).fill(ping)));
       visit.socket.write(clientFrame(2, 'x'));  // a key: the reader paints the masthead
       // The pongs all go out before the key reaches the reader, so the
-      // masthead's words come after the last of them.
+      // masthead's words come after the last of them. A key that reaches a
+      // reader still starting is type-ahead, which it drops: the key is sent
+      // again while nothing comes, a few times at most.
       let pongs = 0;
       let screen = '';
-      while (!screen.includes('P.O. Box 1294')) {
-        const frame = await visit.frames.next('the masthead after the pings');
+      let pending = null;
+      const quiet = Symbol('quiet');
+      for (let keys = 1; !screen.includes('P.O. Box 1294');) {
+        pending ??= visit.frames.next('the masthead after the pings');
+        const frame = await Promise.race([pending, new Promise((resolve) => setTimeout(resolve, 3000, quiet))]);
+        if (frame === quiet) {
+          assert.ok(++keys <= 5, 'the masthead after the pings, a key sent five times');
+          visit.socket.write(clientFrame(2, 'x'));
+          continue;
+        }
+        pending = null;
         assert.ok(frame && frame.opcode !== 8, 'the connection stays open');
         if (frame.opcode === 1 && frame.payload.toString() === 'pong') ++pongs;
         if (frame.opcode === 2) screen += frame.payload.toString();
