@@ -402,31 +402,37 @@ bool windowSize(int& rows, int& cols) {
     return true;
 }
 
-Written writeAll(int fd, const char* data, size_t count, long deadlineMs) {
+Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long stallMs) {
     if (fd == STDOUT_FILENO && outFd >= 0) fd = outFd;
     // A socket's description is shared with whoever passed it; each send is
     // made not to block instead. (Only stdout is written, and what it is was
     // looked at once, when the terminal was taken.)
     const bool socket = fd == STDOUT_FILENO && stdoutSocket;
+    long lastProgress = stallMs >= 0 ? nowMs() : 0;
     while (count > 0) {
-        if (outputGone) return Written::gone;
+        if (outputGone) return Delivered::gone;
         // A signal that ends the program ends the reading here too; what is
         // left goes out with exit processing, which waits no longer than a
         // give-back.
-        if (!exitStarted && endingSignalled()) return Written::gone;
+        if (!exitStarted && endingSignalled()) return Delivered::gone;
         if (exitStarted && (deadlineMs < 0 || deadlineMs > nowMs() + GIVE_BACK_MS))
             deadlineMs = nowMs() + GIVE_BACK_MS;
         const ssize_t n = socket ? send(fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, data, count);
         if (n > 0) {
             data += n;
             count -= static_cast<size_t>(n);
+            if (stallMs >= 0) lastProgress = nowMs();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The far end is slow: wait until it drains, a signal comes or the deadline passes.
-            const long left = deadlineMs < 0 ? -1 : deadlineMs - nowMs();
-            if (deadlineMs >= 0 && left <= 0) return Written::stalled;
+            // The far end is slow: wait until it drains, a signal comes, the
+            // deadline passes or it has taken nothing for the stall limit. A
+            // slow reader is waited for as long as it keeps taking bytes.
+            long until = deadlineMs;
+            if (stallMs >= 0 && (until < 0 || lastProgress + stallMs < until)) until = lastProgress + stallMs;
+            const long left = until < 0 ? -1 : until - nowMs();
+            if (until >= 0 && left <= 0) return Delivered::stalled;
             pollfd p[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
             if (poll(p, wakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN))
                 drainWakePipe();
@@ -435,9 +441,9 @@ Written writeAll(int fd, const char* data, size_t count, long deadlineMs) {
         outputGone = true;  // hang-up, closed pipe, full disk: nobody is reading
         if (n < 0 && errno != EIO && errno != EPIPE && errno != ECONNRESET && !exitStarted)
             std::fprintf(stderr, "quillwire: cannot write the screen: %s\n", std::strerror(errno));
-        return Written::gone;
+        return Delivered::gone;
     }
-    return Written::all;
+    return Delivered::all;
 }
 
 long clockMs() {
