@@ -106,8 +106,10 @@ public:
                 terminal::takeEvents();
                 continue;
             }
-            char buffer[KEYS_RESERVE];
-            if (terminal::readInput(buffer, sizeof buffer) == 0) inputEnded_ = true;
+            // Through the line's own layer, which may answer (telnet's
+            // negotiation); the keys are dropped.
+            readMore();
+            keys_.clear();
         }
     }
 
