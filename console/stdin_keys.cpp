@@ -34,23 +34,37 @@ struct TerminalKeys {
     TerminalIdentity takeIdentity() { return decoder.takeIdentity(); }
 };
 
-// On a terminal a key wait has no limit; a resize or a stop and continue
-// is reported, for the screen to be painted afresh.
+// A resize or a stop and continue is reported, for the screen to be painted
+// afresh. A key wait has no limit but a remote reader's.
 template <class Translate>
 class StdinKeys : public KeyReader<Translate> {
 public:
-    explicit StdinKeys(Translate translate = Translate())
-        : KeyReader<Translate>(std::move(translate)), terminal_(isatty(STDIN_FILENO) == 1) {}
+    StdinKeys(Translate translate, const RemoteReader* remote)
+        : KeyReader<Translate>(std::move(translate), remote ? remote->escWaitMs : ESC_WAIT_MS),
+          limits_(remote ? remote->limits : nullptr),
+          terminal_(isatty(STDIN_FILENO) == 1) {}
 
     // A reader on a terminal (a telnet or SSH session): the program's bytes
     // pass over the screen, which is painted afresh afterwards.
     RelayResult lendLine(const char* const* argv) override {
         if (!terminal_) return RelayResult::failed;
         this->forget();
-        return relayProgram(argv, RelaySetup{});
+        RelaySetup relay;
+        if (limits_) {
+            relay.deadlineMs = limits_->nextLimitAt();
+            relay.stallMs = limits_->stallMs;
+        }
+        const RelayResult result = relayProgram(argv, relay);
+        if (limits_) limits_->lastKeyMs = terminal::clockMs();  // the transfer was the reader's doing
+        return result;
     }
 
 private:
+    int waitLimitMs() override { return limits_ ? limits_->keyWaitMs(terminal::clockMs()) : -1; }
+    KeyEvent limitReached() override { return limits_ ? limits_->reached(terminal::clockMs()) : KeyEvent::key; }
+    void keyTaken() override {
+        if (limits_) limits_->lastKeyMs = terminal::clockMs();
+    }
     bool identityAsked() override { return terminal::askedWhoItIs(); }
     bool farEndChanged() override { return this->multiplexerSaid(); }
 
@@ -60,15 +74,18 @@ private:
         return events != 0;
     }
 
+    CallerLimits* limits_;
     bool terminal_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared) {
-    return std::make_unique<StdinKeys<TerminalKeys>>(TerminalKeys{KeyDecoder(keySequences(declared))});
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared, const RemoteReader* remote) {
+    const KeyLine line = remote ? KeyLine::caller : KeyLine::terminal;
+    return std::make_unique<StdinKeys<TerminalKeys>>(
+        TerminalKeys{KeyDecoder(keySequences(declared), HighBytes::utf8, line)}, remote);
 }
 
-std::unique_ptr<KeySource> makeDosStdinKeys() {
-    return std::make_unique<StdinKeys<DosKeyBytes>>();
+std::unique_ptr<KeySource> makeDosStdinKeys(const RemoteReader* remote) {
+    return std::make_unique<StdinKeys<DosKeyBytes>>(DosKeyBytes{}, remote);
 }

@@ -230,6 +230,24 @@ TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
     }
 }
 
+TEST(Door, AnOptionWhereItCannotApplyIsRefusedWithStatus2) {
+    const struct {
+        vector<string> args;
+        const char* named;
+    } cases[] = {
+        {{"--idle", "1"}, "--idle"},  // a reader at this machine has no idle limit
+        {{"--esc-wait", "300"}, "--esc-wait"},
+        {{"--caller", "--door"}, "--caller"},
+    };
+    for (const auto& c : cases) {
+        DoorSession s{DoorSetup(c.args, {}, {{"SSH_CONNECTION", ""}})};
+        ASSERT_TRUE(s.waitForExit());
+        EXPECT_EQ(s.exitStatus(), 2) << c.named;
+        EXPECT_EQ(s.output(), "");
+        EXPECT_EQ(s.errors().rfind(string("quillwire: ") + c.named + " does not apply here: ", 0), 0u) << s.errors();
+    }
+}
+
 TEST(Door, WhenTheCallersTimeRunsOutABoxSaysSoAndTheReaderEnds) {
     ScratchDir dir;
     vector<string> lines(31, "0");
