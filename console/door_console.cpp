@@ -172,6 +172,10 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
         if (!name.empty()) {
             const TerminalCaps caps = callerCaps(name, setup.ownPalette);
             keys->decodeAs(caps);
+            // The DEC line-drawing set designated before its first use (a
+            // VT100's G1), as a local terminal's take does.
+            if (caps.glyphs == GlyphEncoding::dec && !caps.enableAcs.empty())
+                line.write(caps.enableAcs.data(), caps.enableAcs.size());
             if (caps.askIdentity) {
                 line.write(IDENTITY_QUERY, sizeof IDENTITY_QUERY - 1);
                 keys->askedWhoItIs();
