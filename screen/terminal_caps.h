@@ -18,8 +18,9 @@ enum class GlyphEncoding {
 };
 
 // What a terminal said of itself when asked who it is (DA2): one of the
-// multiplexers, or a terminal of its own.
-enum class TerminalIdentity { unknown, tmux, screen, terminal };
+// multiplexers, a terminal of its own, or one of those known to show 24-bit
+// colour exactly (PuTTY, xterm, VTE, kitty).
+enum class TerminalIdentity { unknown, tmux, screen, terminal, trueColorTerminal };
 
 // One key sequence a terminal sends and the PC scan code it stands for.
 struct KeyRow {
@@ -53,7 +54,8 @@ struct TerminalCaps {
     // GNU screen none, and either may be called xterm).
     bool repeatsAnyGlyph = false;
     // The terminal may be asked who it is (DA2, CSI > c) for that: it repeats,
-    // and the glyphs are UTF-8.
+    // and the glyphs are UTF-8; or, where the palette is neither told nor the
+    // PC's, for whether it shows 24-bit colour (a caller's terminal).
     bool askIdentity = false;
     // The DEC line-drawing set is drawn while the glyphs are UTF-8 (tmux; not
     // so everywhere: some terminals ignore the switch in UTF-8).

@@ -160,14 +160,20 @@ TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
 
 // The answer to who the terminal is (DA2) is no key, and is told once: GNU
 // screen by its kind (83), tmux by its (84), any other a terminal of its
-// own; split over reads too.
+// own, known by kind and version to show 24-bit colour or not; split over
+// reads too.
 TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
     const struct {
         const char* answer;
         TerminalIdentity identity;
     } cases[] = {
-        {"\x1b[>41;372;0c", TerminalIdentity::terminal},       // xterm
-        {"\x1b[>65;6800;1c", TerminalIdentity::terminal},      // VTE
+        {"\x1b[>41;372;0c", TerminalIdentity::trueColorTerminal},  // xterm
+        {"\x1b[>41;330;0c", TerminalIdentity::terminal},           // xterm before direct colour
+        {"\x1b[>65;6800;1c", TerminalIdentity::trueColorTerminal},  // VTE
+        {"\x1b[>0;136;0c", TerminalIdentity::trueColorTerminal},    // PuTTY
+        {"\x1b[>1;4000;29c", TerminalIdentity::trueColorTerminal},  // kitty
+        {"\x1b[>0;10;1c", TerminalIdentity::terminal},             // another kind 0
+        {"\x1b[>1;95;0c", TerminalIdentity::terminal},
         {"\x1b[>84;0;0c", TerminalIdentity::tmux},
         {"\x1b[>83;40900;0c", TerminalIdentity::screen},
         {"\x1b[>c", TerminalIdentity::unknown},                // no kind: nothing said
