@@ -3,7 +3,10 @@
 // caller's time and idleness, and hang-ups.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -193,9 +196,19 @@ TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
     const int file = ::fcntl(opened, F_DUPFD, 20);  // not close-on-exec
     ::close(opened);
     ASSERT_GE(file, 20);
-    int unused = file + 1;
+    // A listening socket on loopback, as a board might pass by mistake.
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    const int listener = ::fcntl(listening, F_DUPFD, 20);
+    ::close(listening);
+    int unused = std::max(file, listener) + 1;
     while (::fcntl(unused, F_GETFD) != -1) ++unused;
     const string fileFd = std::to_string(file), unusedFd = std::to_string(unused);
+    const string listenerFd = std::to_string(listener);
     const struct {
         string handle;
         string why;
@@ -204,6 +217,7 @@ TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
         {unusedFd, "the socket handle " + unusedFd + " is not open"},
         {"-1", "the socket handle -1 is not open"},
         {"0", "the socket handle 0 is not a socket"},
+        {listenerFd, "the socket handle " + listenerFd + " is a listening socket, not a connection"},
     };
     for (const auto& c : cases) {
         writeFile(dir.file("door32.sys"), door32("2", c.handle, "30", "1"));
@@ -217,6 +231,7 @@ TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
         EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") + ": line 2: " + c.why + "\n");
     }
     ::close(file);
+    ::close(listener);
 }
 
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
