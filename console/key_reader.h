@@ -22,6 +22,10 @@
 constexpr int ESC_WAIT_MS = 50;
 // The most key bytes one read gives.
 constexpr size_t KEYS_RESERVE = 4096;
+// The most key bytes kept waiting: far more than anyone types ahead; a peer
+// that sends more (a flood before a telnet client names its terminal) has
+// the rest dropped.
+constexpr size_t TYPE_AHEAD_MAX = KEYS_RESERVE;
 
 // Translate has feed (bytes in, keys appended), pending (a key begun but not
 // finished, such as a lone ESC), wait (how long to wait for the rest: briefly,
@@ -142,7 +146,10 @@ protected:
         return identity_ == TerminalIdentity::tmux || identity_ == TerminalIdentity::screen;
     }
 
-    void translate(const char* bytes, size_t count) { translate_.feed(bytes, count, keys_.bytes); }
+    void translate(const char* bytes, size_t count) {
+        translate_.feed(bytes, count, keys_.bytes);
+        keys_.bound(TYPE_AHEAD_MAX);
+    }
     Translate& translator() { return translate_; }
     // Keys typed so far dropped, half a sequence too.
     // Keys decoded from now on by another translator (a caller's client named its terminal).

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,31 @@ TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
         EXPECT_EQ(s.output(), "");
         EXPECT_NE(s.errors().find("--idle"), string::npos);
     }
+}
+
+// The peak of the reader's resident memory, in kB, as Linux counts it.
+long peakMemoryKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Bytes that come while a telnet door waits for the client to name its
+// terminal are keys typed ahead at most: a flood is not kept.
+TEST(Door, AFloodBeforeTheTerminalTypeIsAnsweredIsNotKept) {
+    DoorSession s({{"/0", "--telnet"}});
+    const string chunk(1 << 20, 'x');  // keys PageOne does nothing with
+    for (int i = 0; i < 60; ++i) s.sendOnly(chunk);
+    const long before = voluntarySwitches(s.pid());
+    ASSERT_TRUE(s.waitForOutput("\x1b[2J")) << "PageOne";
+    ASSERT_TRUE(s.waitForKeyReadAfter(before));
+    const long peak = peakMemoryKb(s.pid());
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 16 * 1024) << "kB at the peak";
+    s.hangUp();
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
 }
 
 TEST(Door, AnOptionWhereItCannotApplyIsRefusedWithStatus2) {

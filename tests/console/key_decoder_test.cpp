@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/key_queue.h"
 
 namespace {
 
@@ -348,3 +349,25 @@ TEST(KeyDecoderHighBytes, InDoorModeHighBytesAreThePcsOwnCharacters) {
 }
 
 }  // namespace
+
+// A queue held to a bound keeps the earliest keys and never half of an
+// extended key (a zero byte without its scan code).
+TEST(KeyQueueBound, KeepsTheEarliestKeysWhole) {
+    const struct {
+        std::string bytes;
+        size_t max;
+        std::string kept;
+    } cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"ab", 4, "ab"},
+        {std::string("abc\0\x51", 5), 4, "abc"},  // PgDn would not fit whole
+        {std::string("ab\0\x51" "c", 5), 4, std::string("ab\0\x51", 4)},
+    };
+    for (const auto& c : cases) {
+        KeyQueue q;
+        q.bytes = "zz" + c.bytes;
+        q.next = 2;  // two keys taken already
+        q.bound(c.max);
+        EXPECT_EQ(q.bytes.substr(q.next), c.kept);
+    }
+}
