@@ -5,6 +5,7 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -56,6 +57,8 @@ volatile sig_atomic_t keyboardPushed = 0;
 
 // A give-back writes for at most this long to a terminal that reads nothing.
 constexpr int GIVE_BACK_MS = 1000;
+// How often a write waiting on a slow socket looks whether its far end took anything.
+constexpr long QUEUE_LOOK_MS = 1000;
 
 const char* volatile temporaryFile = nullptr;
 volatile int temporaryDir = AT_FDCWD;
@@ -409,6 +412,7 @@ Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long
     // looked at once, when the terminal was taken.)
     const bool socket = fd == STDOUT_FILENO && stdoutSocket;
     long lastProgress = stallMs >= 0 ? nowMs() : 0;
+    int unsent = -1;  // a socket's bytes not yet taken by the far end, as last seen
     while (count > 0) {
         if (outputGone) return Delivered::gone;
         // A signal that ends the program ends the reading here too; what is
@@ -429,10 +433,18 @@ Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long
             // The far end is slow: wait until it drains, a signal comes, the
             // deadline passes or it has taken nothing for the stall limit. A
             // slow reader is waited for as long as it keeps taking bytes.
+            // A socket's queue shows each step the far end takes, where the
+            // room for a write comes back only in large ones: it is looked at
+            // once a second while the write waits.
+            int queued = 0;
+            const bool watched = socket && stallMs >= 0 && ioctl(fd, SIOCOUTQ, &queued) == 0;
+            if (watched && unsent >= 0 && queued < unsent) lastProgress = nowMs();
+            if (watched) unsent = queued;
             long until = deadlineMs;
             if (stallMs >= 0 && (until < 0 || lastProgress + stallMs < until)) until = lastProgress + stallMs;
-            const long left = until < 0 ? -1 : until - nowMs();
+            long left = until < 0 ? -1 : until - nowMs();
             if (until >= 0 && left <= 0) return Delivered::stalled;
+            if (watched && (left < 0 || left > QUEUE_LOOK_MS)) left = QUEUE_LOOK_MS;
             pollfd p[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
             if (poll(p, wakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN))
                 drainWakePipe();
