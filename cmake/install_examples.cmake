@@ -1,9 +1,10 @@
 # Installs the examples for offering the reader to callers, each naming the
 # program where this install puts it: the sources name /usr/local/bin, where
 # the README's install goes; a package (prefix /usr) or another prefix gets
-# its own. Run by install(SCRIPT) with QW_EXAMPLES set to the sources' folder.
+# its own. Run by install(SCRIPT) with QW_EXAMPLES set to the sources' folder
+# and QW_EXAMPLES_STAGED to a folder in the build for the rewritten copies.
 file(GLOB examples "${QW_EXAMPLES}/*")
-set(staged "${CMAKE_CURRENT_BINARY_DIR}/examples-installed")
+set(staged "${QW_EXAMPLES_STAGED}")
 file(MAKE_DIRECTORY "${staged}")
 foreach(example IN LISTS examples)
   get_filename_component(name "${example}" NAME)
