@@ -117,9 +117,11 @@ private:
         }
     }
 
-    // A painted client that told a new size, or said it is a multiplexer, is
-    // painted afresh for it.
-    bool farEndChanged() override { return std::exchange(resized_, false) | multiplexerSaid(); }
+    // A painted client that told a new size, said it is a multiplexer or that
+    // it shows exact colours, is painted afresh for it.
+    bool farEndChanged() override {
+        return std::exchange(resized_, false) | multiplexerSaid() | exactColoursSaid();
+    }
 
     bool identityAsked() override { return asked_; }
 

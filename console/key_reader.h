@@ -145,6 +145,12 @@ protected:
         noteIdentity();
         return identity_ == TerminalIdentity::tmux || identity_ == TerminalIdentity::screen;
     }
+    // The same for a terminal that said it shows 24-bit colour (a caller's
+    // screen, its palette never set, is then painted in exact colours).
+    bool exactColoursSaid() {
+        noteIdentity();
+        return identity_ == TerminalIdentity::trueColorTerminal;
+    }
 
     void translate(const char* bytes, size_t count) {
         translate_.feed(bytes, count, keys_.bytes);

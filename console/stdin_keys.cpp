@@ -66,7 +66,8 @@ private:
         if (limits_) limits_->lastKeyMs = terminal::clockMs();
     }
     bool identityAsked() override { return terminal::askedWhoItIs(); }
-    bool farEndChanged() override { return this->multiplexerSaid(); }
+    // A caller's terminal that says it shows exact colours is painted in them at once.
+    bool farEndChanged() override { return this->multiplexerSaid() || (limits_ && this->exactColoursSaid()); }
 
     bool eventsReported() override {
         const unsigned events = terminal::takeEvents();

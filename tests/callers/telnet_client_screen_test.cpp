@@ -184,7 +184,13 @@ TEST(TelnetClients, AClientThatSaysItShowsExactColoursGetsThePcsBrown) {
         SCOPED_TRACE(*answer ? answer + 1 : "no answer");
         Client c("xterm");
         ASSERT_TRUE(c.door.started());
-        ASSERT_TRUE(c.door.send(string(answer) + "x"));  // the intro screens
+        if (*answer) {
+            // The answer alone: the screen is painted afresh in exact colours at once, or not at all.
+            ASSERT_TRUE(c.door.send(answer));
+            EXPECT_EQ(std::regex_search(terminalBytes(c.door.output()), std::regex("\x1b\\[[0-9;]*[34]8;2;")),
+                      exact);
+        }
+        ASSERT_TRUE(c.door.send("x"));  // the intro screens
         ASSERT_TRUE(c.door.send("x"));
         const string bytes = terminalBytes(c.door.output());
         EXPECT_EQ(bytes.find("\x1b]4;"), string::npos) << "a palette set";
