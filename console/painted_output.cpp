@@ -52,7 +52,8 @@ public:
         fitIdentity(*caps_, identity);
         caps_->askIdentity = false;  // said once
         takeCaps();
-        if (identity == TerminalIdentity::tmux || identity == TerminalIdentity::screen || caps_->colors != colors)
+        if (identity == TerminalIdentity::tmux || identity == TerminalIdentity::screen ||
+            caps_->colors != colors)
             state_.forget();
     }
 

@@ -61,7 +61,9 @@ public:
 
 private:
     int waitLimitMs() override { return limits_ ? limits_->keyWaitMs(terminal::clockMs()) : -1; }
-    KeyEvent limitReached() override { return limits_ ? limits_->reached(terminal::clockMs()) : KeyEvent::key; }
+    KeyEvent limitReached() override {
+        return limits_ ? limits_->reached(terminal::clockMs()) : KeyEvent::key;
+    }
     void keyTaken() override {
         if (limits_) limits_->lastKeyMs = terminal::clockMs();
     }
@@ -81,7 +83,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared, const RemoteReader* remote) {
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared,
+                                                const RemoteReader* remote) {
     const KeyLine line = remote ? KeyLine::caller : KeyLine::terminal;
     return std::make_unique<StdinKeys<TerminalKeys>>(
         TerminalKeys{KeyDecoder(keySequences(declared), HighBytes::utf8, line)}, remote);

@@ -193,6 +193,8 @@ bool checkDropFileSocket(const std::string& path, const DropFile& drop, std::str
     if (socket && !listening) return true;
     error = path + ": line " + std::to_string(DOOR32_HANDLE_LINE) + ": the socket handle " +
             std::to_string(drop.handle) +
-            (!open ? " is not open" : !socket ? " is not a socket" : " is a listening socket, not a connection");
+            (!open     ? " is not open"
+             : !socket ? " is not a socket"
+                       : " is a listening socket, not a connection");
     return false;
 }

@@ -25,7 +25,9 @@ int refuse(const std::string& error) {
 TerminalSetup terminalSetup(const Settings& settings, bool sshSession) {
     TerminalSetup setup;
     setup.ownPalette = settings.terminalPalette;
-    setup.user = settings.caller ? TerminalUser::caller : sshSession ? TerminalUser::remote : TerminalUser::local;
+    setup.user = settings.caller ? TerminalUser::caller
+                 : sshSession    ? TerminalUser::remote
+                                 : TerminalUser::local;
     setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : CALLER_IDLE_MS;
     if (settings.escWaitMs >= 0) setup.escWaitMs = settings.escWaitMs;
     if (settings.stallMs >= 0) setup.stallMs = settings.stallMs;

@@ -196,7 +196,8 @@ bool optionsApply(const Settings& s, bool sshSession, std::string& error) {
     const Applies rules[] = {
         {"--web", s.web, !s.door && !s.caller, "a browser's reader is no door or --caller"},
         {"--caller", s.caller, !s.door, "a door's reader serves a caller already"},
-        {"--idle", s.idleMs >= 0, s.servesCaller(), "only a caller's reader (--door, --caller) has an idle limit"},
+        {"--idle", s.idleMs >= 0, s.servesCaller(),
+         "only a caller's reader (--door, --caller) has an idle limit"},
         {"--esc-wait", s.escWaitMs >= 0, elsewhere,
          "only keys from elsewhere (--door, --caller, an SSH session) wait for the network"},
         {"--stall", s.stallMs >= 0, elsewhere,

@@ -8,7 +8,7 @@
 struct Settings {
     bool bare = false;     // "/0": bare mode
     bool door = false;     // --door: a caller's connection on stdin and stdout
-    bool caller = false;   // --caller: a board started the reader for a caller on this terminal (telnetd, sshd)
+    bool caller = false;   // --caller: a caller on this terminal, through telnetd or sshd
     bool telnet = false;   // --telnet: that connection is a raw telnet socket
     bool zmodem = false;   // --zmodem: F2 sends the article by ZMODEM (a door always does)
     bool web = false;      // --web: a browser's terminal on stdin and stdout
@@ -17,7 +17,7 @@ struct Settings {
     std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR, in any mode
     long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default
     int escWaitMs = -1;    // --esc-wait MS: a caller's lone ESC waits this long; -1: the default
-    long stallMs = -1;     // --stall SECONDS, in milliseconds: a line that takes nothing this long is gone; -1: the default
+    long stallMs = -1;     // --stall SECONDS, in ms: a line taking nothing this long is gone; -1: default
 
     // The reader serves a board's caller (a door, or --caller on a terminal),
     // who may not stop it or leave the magazine for a shell.

@@ -81,7 +81,8 @@ TEST(CallerTerminal, ASilentCallerEndsByTheIdleLimitAndIsTold) {
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_GE(Clock::now() - start, IDLE_TIME - std::chrono::milliseconds(200));
     bool told = false;
-    for (const string& row : shownRows(s, "\x1b[?1049l")) told = told || row.find("No key for a while:") != string::npos;
+    for (const string& row : shownRows(s, "\x1b[?1049l"))
+        told = told || row.find("No key for a while:") != string::npos;
     EXPECT_TRUE(told) << "the box saying why";
 }
 

@@ -285,7 +285,8 @@ TEST(Door, AnOptionWhereItCannotApplyIsRefusedWithStatus2) {
         ASSERT_TRUE(s.waitForExit());
         EXPECT_EQ(s.exitStatus(), 2) << c.named;
         EXPECT_EQ(s.output(), "");
-        EXPECT_EQ(s.errors().rfind(string("quillwire: ") + c.named + " does not apply here: ", 0), 0u) << s.errors();
+        EXPECT_EQ(s.errors().rfind(string("quillwire: ") + c.named + " does not apply here: ", 0), 0u)
+            << s.errors();
     }
 }
 

@@ -63,10 +63,10 @@ private:
 int startDisplay(std::unique_ptr<Child>& xvfb) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
-    xvfb = std::make_unique<Child>(
-        std::vector<std::string>{XVFB, "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen", "0",
-                                 "1024x768x24"},
-        std::vector<std::string>{}, ready[1]);
+    xvfb =
+        std::make_unique<Child>(std::vector<std::string>{XVFB, "-displayfd", std::to_string(ready[1]),
+                                                         "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                                std::vector<std::string>{}, ready[1]);
     ::close(ready[1]);
     std::string number;
     pollfd p{ready[0], POLLIN, 0};
@@ -113,10 +113,10 @@ protected:
         writeFile(dir.file(".putty/sessions/caller"), settings);
         const std::string session = "caller";
         std::vector<std::string> argv = {PUTTY, "-load", session};
-        argv.insert(argv.end(), {"-telnet", "-P", std::to_string(door.port()), "-sessionlog", dir.file("screen.log"),
-                                 "-logoverwrite", "127.0.0.1"});
-        return std::make_unique<Child>(argv, std::vector<std::string>{"DISPLAY=:" + std::to_string(display_),
-                                                                      "HOME=" + dir.path()});
+        argv.insert(argv.end(), {"-telnet", "-P", std::to_string(door.port()), "-sessionlog",
+                                 dir.file("screen.log"), "-logoverwrite", "127.0.0.1"});
+        return std::make_unique<Child>(
+            argv, std::vector<std::string>{"DISPLAY=:" + std::to_string(display_), "HOME=" + dir.path()});
     }
 
     std::unique_ptr<Child> xvfb_;
@@ -129,7 +129,9 @@ TEST_F(Putty, SaysWhoItIsAndGetsThePcsBrownExactly) {
     const auto putty = call(dir, door, "");
     std::string log;
     // PageOne's Quit button stands on brown: #AA5500 as 24-bit colour.
-    EXPECT_TRUE(logShows(dir.file("screen.log"), [](const std::string& l) { return l.find("48;2;170;85;0m") != std::string::npos; }, log))
+    EXPECT_TRUE(logShows(
+        dir.file("screen.log"),
+        [](const std::string& l) { return l.find("48;2;170;85;0m") != std::string::npos; }, log))
         << "no exact brown in " << log.size() << " bytes: " << log;
     EXPECT_EQ(log.find("\x1b]4;"), std::string::npos) << "a palette set";
 }
@@ -139,7 +141,9 @@ TEST_F(Putty, AsAVt100GetsTheLineDrawingSetDesignatedFirst) {
     OneShotInetd door({QW_QUILLWIRE, "/0", "--telnet"});
     const auto putty = call(dir, door, "vt100");
     std::string log;
-    EXPECT_TRUE(logShows(dir.file("screen.log"), [](const std::string& l) { return l.find('\x0e') != std::string::npos; }, log))
+    EXPECT_TRUE(logShows(
+        dir.file("screen.log"), [](const std::string& l) { return l.find('\x0e') != std::string::npos; },
+        log))
         << "no box line from the DEC set in " << log.size() << " bytes";
     const size_t designated = log.find("\x1b)0"), shifted = log.find('\x0e');
     EXPECT_LT(designated, shifted) << "the set designated before the first SO";

@@ -53,40 +53,57 @@ protected:
         if (status != 0) return {};
         writeFile(dir.file("authorized_keys"), readFile(user + ".pub"));
         const int port = freeLoopbackPort();
-        writeFile(dir.file("sshd_config"),
-                  "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + host + "\nPidFile " +
-                      dir.file("sshd.pid") + "\nAuthorizedKeysFile " + dir.file("authorized_keys") +
-                      "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                      "PermitRootLogin prohibit-password\nPermitTTY yes\nForceCommand " + forceCommand + "\n");
+        writeFile(
+            dir.file("sshd_config"),
+            "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " + host + "\nPidFile " +
+                dir.file("sshd.pid") + "\nAuthorizedKeysFile " + dir.file("authorized_keys") +
+                "\nStrictModes no\nUsePAM no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                "PermitRootLogin prohibit-password\nPermitTTY yes\nForceCommand " +
+                forceCommand + "\n");
         // sshd's own directory for its unprivileged half.
         ::mkdir("/run/sshd", 0755);
         sshd_ = ::fork();
         if (sshd_ == 0) {
-            ::execl(SSHD, SSHD, "-D", "-E", dir.file("sshd.log").c_str(), "-f", dir.file("sshd_config").c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(SSHD, SSHD, "-D", "-E", dir.file("sshd.log").c_str(), "-f",
+                    dir.file("sshd_config").c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (!listening(port)) {
-            if (processGone(sshd_) || Clock::now() > deadline) return {};  // did not start, or does not listen
+            if (processGone(sshd_) || Clock::now() > deadline)
+                return {};  // did not start, or does not listen
             ::poll(nullptr, 0, 10);
         }
         const passwd* me = ::getpwuid(::getuid());
         if (!me) return {};
-        return {SSH, "-tt", "-F", "/dev/null", "-i", user, "-o", "StrictHostKeyChecking=no", "-o",
-                "UserKnownHostsFile=/dev/null", "-o", "BatchMode=yes", "-o", "LogLevel=ERROR", "-p",
-                std::to_string(port), std::string(me->pw_name) + "@127.0.0.1"};
+        return {SSH,
+                "-tt",
+                "-F",
+                "/dev/null",
+                "-i",
+                user,
+                "-o",
+                "StrictHostKeyChecking=no",
+                "-o",
+                "UserKnownHostsFile=/dev/null",
+                "-o",
+                "BatchMode=yes",
+                "-o",
+                "LogLevel=ERROR",
+                "-p",
+                std::to_string(port),
+                std::string(me->pw_name) + "@127.0.0.1"};
     }
     pid_t sshd_ = -1;
 };
 
-#define REQUIRE_SSH_TOOLS()                                                          \
-    do {                                                                             \
-        REQUIRE_TOOL(SSHD);                                                          \
-        REQUIRE_TOOL(SSH);                                                           \
-        REQUIRE_TOOL(SSH_KEYGEN);                                                    \
-        REQUIRE_TOOL("/usr/bin/tmux");                                               \
-        /* sshd's unprivileged half needs root to set up; CI runs as root. */        \
+#define REQUIRE_SSH_TOOLS()                                                            \
+    do {                                                                               \
+        REQUIRE_TOOL(SSHD);                                                            \
+        REQUIRE_TOOL(SSH);                                                             \
+        REQUIRE_TOOL(SSH_KEYGEN);                                                      \
+        REQUIRE_TOOL("/usr/bin/tmux");                                                 \
+        /* sshd's unprivileged half needs root to set up; CI runs as root. */          \
         if (::geteuid() != 0 && !std::getenv("CI")) GTEST_SKIP() << "sshd needs root"; \
     } while (0)
 

@@ -100,16 +100,19 @@ TEST_F(Telnet, AKeySplitByTheNetworkThroughTelnetdIsOneKey) {
         feed(model, screenOut(pageOneScreen));
         ASSERT_TRUE(caller.press({"x"}, modelRows(model)));
         feed(model, screenOut(place.section->menu));
-        ASSERT_TRUE(caller.press({std::string(1, static_cast<char>(std::tolower(place.key)))}, modelRows(model)));
+        ASSERT_TRUE(
+            caller.press({std::string(1, static_cast<char>(std::tolower(place.key)))}, modelRows(model)));
         feed(model, "\x1b[2J");
         feed(model, screenOut(place.article->pages[0]));
         feed(model, navPromptText);
-        ASSERT_TRUE(caller.press({std::string(1, static_cast<char>(std::tolower(place.letter)))}, modelRows(model)));
+        ASSERT_TRUE(
+            caller.press({std::string(1, static_cast<char>(std::tolower(place.letter)))}, modelRows(model)));
         feed(model, screenOut(place.article->pages[1]));
         feed(model, navPromptText);
         caller.terminal().pressKeys(split.first);
         ::poll(nullptr, 0, split.apartMs);  // the network's delay, the thing tested
-        EXPECT_TRUE(caller.press(split.rest, modelRows(model))) << rowDiff(caller.lastRows(), modelRows(model));
+        EXPECT_TRUE(caller.press(split.rest, modelRows(model)))
+            << rowDiff(caller.lastRows(), modelRows(model));
         caller.terminal().kill();
         EXPECT_TRUE(caller.waitForReaderGone());
     }

@@ -168,16 +168,16 @@ TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
         const char* answer;
         TerminalIdentity identity;
     } cases[] = {
-        {"\x1b[>41;372;0c", TerminalIdentity::trueColorTerminal},  // xterm
-        {"\x1b[>41;330;0c", TerminalIdentity::terminal},           // xterm before direct colour
+        {"\x1b[>41;372;0c", TerminalIdentity::trueColorTerminal},   // xterm
+        {"\x1b[>41;330;0c", TerminalIdentity::terminal},            // xterm before direct colour
         {"\x1b[>65;6800;1c", TerminalIdentity::trueColorTerminal},  // VTE
         {"\x1b[>0;136;0c", TerminalIdentity::trueColorTerminal},    // PuTTY
         {"\x1b[>1;4000;29c", TerminalIdentity::trueColorTerminal},  // kitty
-        {"\x1b[>0;10;1c", TerminalIdentity::terminal},             // another kind 0
+        {"\x1b[>0;10;1c", TerminalIdentity::terminal},              // another kind 0
         {"\x1b[>1;95;0c", TerminalIdentity::terminal},
         {"\x1b[>84;0;0c", TerminalIdentity::tmux},
         {"\x1b[>83;40900;0c", TerminalIdentity::screen},
-        {"\x1b[>c", TerminalIdentity::unknown},                // no kind: nothing said
+        {"\x1b[>c", TerminalIdentity::unknown},  // no kind: nothing said
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer + 1);
@@ -361,7 +361,10 @@ TEST(KeyQueueBound, KeepsTheEarliestKeysWhole) {
         {"abcdef", 4, "abcd"},
         {"ab", 4, "ab"},
         {std::string("abc\0\x51", 5), 4, "abc"},  // PgDn would not fit whole
-        {std::string("ab\0\x51" "c", 5), 4, std::string("ab\0\x51", 4)},
+        {std::string("ab\0\x51"
+                     "c",
+                     5),
+         4, std::string("ab\0\x51", 4)},
     };
     for (const auto& c : cases) {
         KeyQueue q;

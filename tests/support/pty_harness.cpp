@@ -82,7 +82,8 @@ void PtyHarness::start(const std::string& program, const std::vector<std::string
         // nor of a multiplexer they may run inside, nor of an SSH session
         // they may be run from (its reader's keys are timed for the network).
         if (name == "TERM" || name == "COLORTERM" || name == "LANG" || name.rfind("LC_", 0) == 0 ||
-            name == "TMUX" || name == "STY" || name.rfind("TERM_PROGRAM", 0) == 0 || name.rfind("SSH_", 0) == 0)
+            name == "TMUX" || name == "STY" || name.rfind("TERM_PROGRAM", 0) == 0 ||
+            name.rfind("SSH_", 0) == 0)
             continue;
         bool overridden = false;
         for (auto& [n, v] : env_) overridden |= n == name;
