@@ -56,6 +56,9 @@ public:
 
     KeyRead readKey() override {
         while (!keys_.any()) {
+            // What came while nobody waited for a key (a look for type-ahead)
+            // counts as much as what comes during the wait.
+            if (farEndChanged()) return {KeyEvent::resized};
             if (inputEnded_) {
                 if (translate_.pending()) {
                     translate_.timeout(keys_.bytes);  // a lone ESC typed last is still a key

@@ -205,6 +205,18 @@ TEST(TelnetClients, AClientThatSaysItShowsExactColoursGetsThePcsBrown) {
     }
 }
 
+// An answer that comes at once, while the first screen is still being drawn
+// (and keys typed meanwhile are looked for), is acted on as soon: the screen
+// is painted in exact colours before any key.
+TEST(TelnetClients, AnAnswerAtOnceIsActedOnBeforeAnyKey) {
+    Client c("xterm");
+    ASSERT_TRUE(c.door.waitForOutput("\x1b[>c"));
+    c.door.sendOnly("\x1b[>0;136;0c");
+    ASSERT_TRUE(c.door.started());
+    EXPECT_TRUE(std::regex_search(terminalBytes(c.door.output()), std::regex("\x1b\\[[0-9;]*[34]8;2;")))
+        << terminalBytes(c.door.output()).substr(0, 300);
+}
+
 TEST(TelnetClients, AWindowTooSmallGetsTheNoticeAndItsPageBackWhenItGrows) {
     Client c("xterm", 70, 20);
     ASSERT_TRUE(c.door.started());
