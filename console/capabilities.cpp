@@ -62,6 +62,15 @@ constexpr KnownPalette KNOWN_PALETTES[] = {
 // xterm's way of giving its palette back (its entries' oc).
 constexpr const char* XTERM_PALETTE_BACK = "\x1b]104\x07";
 
+// Where the palette is OSC 4's, each of the sixteen is given back by name
+// (OSC 104 ; n): some terminals (st) ignore OSC 104 without a list, and take
+// only the first colour of one.
+std::string listedPaletteReset() {
+    std::string reset;
+    for (int n = 0; n < 16; ++n) reset += "\x1b]104;" + std::to_string(n) + "\x07";
+    return reset;
+}
+
 // Entries that leave the setting of the palette out though their terminal
 // has it: xterm-direct and its kin name colours by their red, green and blue,
 // so they have no initc, but they are xterm, whose palette is set all the same.
@@ -136,7 +145,8 @@ bool usableKeySequence(const char* s) {
 void setPcPalette(TerminalCaps& caps, PaletteForm form, const std::string& giveBack) {
     caps.setPalette = pcPaletteSequence(form);
     if (caps.setPalette.empty()) return;
-    caps.resetPalette = giveBack;
+    caps.askPalette = form == PaletteForm::osc4 || form == PaletteForm::osc4Wide;
+    caps.resetPalette = caps.askPalette ? listedPaletteReset() : giveBack;
     caps.sixteen = ALL_SIXTEEN;
 }
 
@@ -144,6 +154,7 @@ void forgetPalette(TerminalCaps& caps) {
     if (caps.setPalette.empty()) return;
     caps.setPalette.clear();
     caps.resetPalette.clear();
+    caps.askPalette = false;
     caps.sixteen = 0;
 }
 
@@ -173,7 +184,7 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
         caps.colors = ColorStyle::indexed256;
     // Strings as they are sent; "" where the entry has none.
     auto text = [&](TerminfoString cap) {
-        const char* s = entry->string(cap);
+        const char* s = entry->stringCapability(cap);
         return s ? withoutPadding(s) : std::string();
     };
     const std::string acs = text(acsc), enter = text(smacs), exit = text(rmacs);
@@ -188,17 +199,18 @@ bool readTerminfo(const char* term, TerminalCaps& caps) {
     const bool alternate = !screenIn.empty() && !screenOut.empty();
     caps.enterScreen = alternate ? screenIn : "";
     caps.exitScreen = alternate ? screenOut : "";
+    caps.addressesCursor = !text(cup).empty();
     // The palette set only where it can be given back.
     const std::string original = text(oc);
     if (entry->flag(TerminfoFlag::ccc) && !original.empty())
-        setPcPalette(caps, paletteForm(entry->string(initc)), original);
+        setPcPalette(caps, paletteForm(entry->stringCapability(initc)), original);
     else if (xtermPaletteEntry(term))
         setPcPalette(caps, PaletteForm::osc4, XTERM_PALETTE_BACK);
-    const char* repeat = entry->string(rep);
+    const char* repeat = entry->stringCapability(rep);
     caps.repeat = repeat && std::strcmp(repeat, REPEAT_AS_ECMA48) == 0;
     caps.askIdentity = caps.repeat;
     for (const KeyName& k : KEY_NAMES) {
-        const char* s = entry->string(k.capability);
+        const char* s = entry->stringCapability(k.capability);
         if (s && usableKeySequence(s)) caps.keys.push_back({s, k.scan});
     }
     return true;
@@ -211,14 +223,11 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     TerminalCaps caps;
     const bool named = plainTermName(term);
     if (named) readTerminfo(term, caps);
-    if (palette != Palette::pc) {
-        caps.sixteen = 0;
-        caps.setPalette.clear();
-        caps.resetPalette.clear();
-    }
+    if (palette != Palette::pc) forgetPalette(caps);
     if (named && (cp437Terminal(term) || linuxConsole(term))) {
         caps.sixteen = ALL_SIXTEEN;
         caps.askKeyboard = false;
+        caps.askModes = false;
     }
     if (palette == Palette::terminals) caps.sixteen = ALL_SIXTEEN;
     if (named && cp437Terminal(term))
@@ -232,8 +241,10 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     if (caps.glyphs != GlyphEncoding::utf8) caps.askIdentity = false;
     // A caller's palette is never set (a dropped line cannot give it back): a
     // terminal that says it shows 24-bit colour gets the PC's exact colours so.
-    if (palette == Palette::untold && caps.sixteen == 0 && caps.colors != ColorStyle::direct24)
+    if (palette == Palette::untold && caps.sixteen == 0 && caps.colors != ColorStyle::direct24) {
         caps.askIdentity = true;
+        caps.exactColoursByAnswer = true;
+    }
     return caps;
 }
 
@@ -282,7 +293,7 @@ void fitIdentity(TerminalCaps& caps, TerminalIdentity identity) {
             return;
         case TerminalIdentity::trueColorTerminal:
             // Exact colours where they are not the terminal's sixteen already.
-            if (caps.sixteen == 0 && caps.setPalette.empty()) caps.colors = ColorStyle::direct24;
+            if (caps.exactColoursByAnswer) caps.colors = ColorStyle::direct24;
             [[fallthrough]];
         case TerminalIdentity::terminal:
             caps.repeatsAnyGlyph = caps.repeat;

@@ -2,11 +2,12 @@
 // installed output and key source.
 #include "console/console.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include "console/console_parts.h"
-#include "console/console_setup.h"
 #include "console/terminal.h"
 #include "screen/key_codes.h"
 
@@ -25,8 +26,14 @@ Console*& current() {
     return console;
 }
 
+// A console call with none installed is a slip in the program: whoever
+// reads or writes installs one first (openConsole, openMemoryConsole...),
+// and the real terminal is never taken behind its back.
 Console& con() {
-    if (!current()) openConsole();
+    if (!current()) {
+        std::fputs("quillwire: a console call was made before any console was installed\n", stderr);
+        std::abort();
+    }
     return *current();
 }
 
@@ -56,6 +63,34 @@ void noteDelivery(Console& c, Delivered d) {
 
 void flushTo(Console& c) {
     noteDelivery(c, c.parts.output->flush(c.model));
+}
+
+// The terminal's answers to what the process's own terminal session asked:
+// the session keeps what it must give back, and what it asks to be sent in
+// return goes out through the sink, as the screen does.
+void actOnReplies(Console& c) {
+    const TerminalReplies replies = c.parts.keys->takeReplies();
+    if (!replies.any() || !c.parts.ownsProcess) return;
+    const std::string_view reply = terminal::answered(replies);
+    if (!reply.empty() && c.ended == KeyEvent::key) {
+        flushTo(c);
+        noteDelivery(c, c.parts.sink->write(reply.data(), reply.size()));
+    }
+}
+
+// Events the console acts on itself: true when the read is to be taken again.
+bool actedOn(Console& c, const KeyRead& read) {
+    if (read.event == KeyEvent::answered) {
+        actOnReplies(c);
+        return true;
+    }
+    if (read.event == KeyEvent::suspend) {
+        actOnReplies(c);  // the palette given back as the terminal told it
+        flushTo(c);
+        terminal::suspend();  // continued, the next read reports the screen to be painted again
+        return true;
+    }
+    return false;
 }
 
 // While the canvas is not on the terminal (the small-terminal notice stands
@@ -116,11 +151,14 @@ bool keyWaiting() {
     Console& c = con();
     if (c.ended != KeyEvent::key) return false;
     while (c.parts.keys->keyWaiting()) {
+        actOnReplies(c);
         if (c.parts.output->canvasShown()) return true;
         const KeyRead read = c.parts.keys->readKey();
+        if (actedOn(c, read)) continue;
         if (read.event != KeyEvent::key) return true;  // for the next read to report
         dropKey(c, read);
     }
+    actOnReplies(c);
     return false;
 }
 
@@ -137,6 +175,7 @@ KeyRead readKeyNoEcho() {
         const KeyRead read = c.parts.keys->readKey();
         if (const TerminalIdentity identity = c.parts.keys->takeIdentity(); identity != TerminalIdentity::unknown)
             c.parts.output->terminalIdentified(identity);
+        if (actedOn(c, read)) continue;
         if (read.event == KeyEvent::resized) return read;
         if (read.event != KeyEvent::key) {
             c.ended = read.event;
@@ -207,6 +246,7 @@ void closeConsole() {
     flushTo(*c);
     if (c->parts.ownsProcess) {
         c->parts.keys->settle();
+        actOnReplies(*c);
         terminal::giveBack();
     }
 }

@@ -213,6 +213,10 @@ void KeyDecoder::feed(uint8_t byte, std::string& out) {
             return csiLinux(byte, out);
         case State::ss3:
             return ss3(byte, out);
+        case State::osc:
+            return osc(byte, out);
+        case State::oscEscape:
+            return oscEscape(byte, out);
         case State::utf8:
             return utf8(byte, out);
         case State::nul:
@@ -239,6 +243,8 @@ KeyWait KeyDecoder::wait() const {
         case State::csi:
         case State::csiLinux:
         case State::ss3:
+        case State::osc:
+        case State::oscEscape:
         case State::discard:
             break;
     }
@@ -290,6 +296,12 @@ void KeyDecoder::ground(uint8_t byte, std::string& out) {
 void KeyDecoder::escape(uint8_t byte, std::string& out) {
     if (byte == '[') {
         enter(State::csi, byte);
+    } else if (byte == ']' && line_ == KeyLine::terminal) {
+        // An OSC: a terminal's answer (its palette); no key sends one. A
+        // caller's line has none to send, and there ESC ] stays two keys.
+        state_ = State::osc;
+        oscLength_ = 0;
+        oscTooLong_ = false;
     } else if (byte == 'O') {
         enter(State::ss3, byte);
     } else if (byte == KEY_ESC) {
@@ -301,7 +313,7 @@ void KeyDecoder::escape(uint8_t byte, std::string& out) {
         // then that key.
         state_ = State::ground;
         seq_[seqLength_++] = static_cast<char>(byte);
-        const int key = find({seq_, static_cast<size_t>(seqLength_)});
+        const int key = keyOf({seq_, static_cast<size_t>(seqLength_)});
         if (key != NO_KEY) return emit(out, key);
         if (line_ == KeyLine::terminal && !escapeReadBefore_) return;
         out += static_cast<char>(KEY_ESC);
@@ -328,8 +340,10 @@ void KeyDecoder::escapeEscape(uint8_t byte, std::string& out) {
 
 void KeyDecoder::csi(uint8_t byte, std::string& out) {
     if (length_ == 2 && byte == '[') return enter(State::csiLinux, byte);  // ESC [ [ A..E
-    // rxvt ends Shift keys with '$'; no key sends it as an intermediate.
-    if (byte != '$' && parameter(byte, out)) return;
+    // rxvt ends Shift keys with '$'; no key sends it as an intermediate, but
+    // a DECRQM answer (private: CSI ? ...) has it as one.
+    const bool privateSequence = seqLength_ > paramStart_ && seq_[paramStart_] == '?';
+    if ((byte != '$' || privateSequence) && parameter(byte, out)) return;
     if (byte >= 0x20 && byte <= 0x7e) return finish(byte, out);
     brokenOff(byte, out);
 }
@@ -366,6 +380,27 @@ void KeyDecoder::discard(uint8_t byte, std::string& out) {
     brokenOff(byte, out);
 }
 
+// Inside an OSC: BEL or ST (ESC \) ends it; any other control byte breaks
+// it off, and the byte counts as it would elsewhere.
+void KeyDecoder::osc(uint8_t byte, std::string& out) {
+    if (byte == 0x07) return oscEnded();
+    if (byte == KEY_ESC) {
+        state_ = State::oscEscape;
+        return;
+    }
+    if (byte < 0x20) return brokenOff(byte, out);
+    if (oscLength_ < OSC_MAX)
+        osc_[oscLength_++] = static_cast<char>(byte);
+    else
+        oscTooLong_ = true;
+}
+
+void KeyDecoder::oscEscape(uint8_t byte, std::string& out) {
+    if (byte == '\\') return oscEnded();
+    startEscape();  // the OSC is dropped; the ESC begins whatever follows
+    escape(byte, out);
+}
+
 // A control byte inside a sequence: the sequence is broken off and dropped.
 void KeyDecoder::brokenOff(uint8_t byte, std::string& out) {
     state_ = State::ground;
@@ -397,7 +432,7 @@ void KeyDecoder::utf8(uint8_t byte, std::string& out) {
     if (pc > 0) out += static_cast<char>(pc);
 }
 
-int KeyDecoder::find(std::string_view bytes) const {
+int KeyDecoder::keyOf(std::string_view bytes) const {
     const int key = lookUp(extra_, bytes);
     return key != NO_KEY ? key : lookUp(KEYS, bytes);
 }
@@ -425,7 +460,7 @@ int KeyDecoder::canonicalKey() const {
     } else {
         form[length++] = final;
     }
-    const int key = find({form, length});
+    const int key = keyOf({form, length});
     // A modified keypad key is not a typed character.
     return key < 0x100 && !params.empty() ? NO_KEY : key;
 }
@@ -446,12 +481,73 @@ void KeyDecoder::identityAnswer() {
             identity_ = TerminalIdentity::trueColorTerminal;
 }
 
+namespace {
+
+bool isHexDigit(char ch) {
+    return isDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// rgb:R/G/B with one to four hex digits a component, as a terminal answers.
+bool paletteSpec(std::string_view spec) {
+    if (spec.substr(0, 4) != "rgb:") return false;
+    size_t i = 4;
+    for (int component = 0; component < 3; ++component) {
+        if (component > 0 && (i >= spec.size() || spec[i++] != '/')) return false;
+        const size_t start = i;
+        while (i < spec.size() && isHexDigit(spec[i]) && i - start < 4) ++i;
+        if (i == start) return false;
+    }
+    return i == spec.size();
+}
+
+}  // namespace
+
+// OSC 4 ; n ; spec [; n ; spec]...: the palette as the terminal has it. A
+// pair that makes no sense ends the reading of the rest.
+void KeyDecoder::oscEnded() {
+    state_ = State::ground;
+    const std::string_view body(osc_, static_cast<size_t>(oscLength_));
+    if (oscTooLong_ || body.substr(0, 2) != "4;") return;
+    size_t i = 2;
+    while (i < body.size()) {
+        const int n = numberAt(body, i);
+        if (n < 0 || n > 15 || i >= body.size() || body[i] != ';') return;
+        const size_t start = ++i;
+        while (i < body.size() && body[i] != ';') ++i;
+        const std::string_view spec = body.substr(start, i - start);
+        if (!paletteSpec(spec)) return;
+        PaletteColour& colour = replies_.palette[static_cast<size_t>(n)];
+        colour = PaletteColour{};
+        spec.copy(colour.text.data(), spec.size());
+        replies_.paletteAnswered = static_cast<uint16_t>(replies_.paletteAnswered | 1u << n);
+        if (i < body.size()) ++i;
+    }
+}
+
+// CSI ? mode ; state $ y: how a mode the reader asked about stands.
+void KeyDecoder::modeAnswer() {
+    const std::string_view params(seq_ + paramStart_ + 1, static_cast<size_t>(seqLength_ - paramStart_ - 3));
+    size_t i = 0;
+    const int mode = numberAt(params, i);
+    if (mode < 0 || i >= params.size() || params[i] != ';') return;
+    ++i;
+    const int state = numberAt(params, i);
+    if (state < 0 || i != params.size()) return;
+    for (int m = 0; m < ASKED_MODE_COUNT; ++m) {
+        if (ASKED_MODES[m] != mode) continue;
+        replies_.modes[static_cast<size_t>(m)] = state == 1 ? ModeState::set
+                                                 : state == 2
+                                                     ? ModeState::reset
+                                                     : ModeState::unknown;  // 0, or 3 and 4: not to be set
+    }
+}
+
 // CSI code [: alternates] [; modifiers [: event]] u: a key of the keyboard
 // enhancement, or with '?' the terminal's answer to the query.
 void KeyDecoder::enhancedKey(std::string& out) {
     const std::string_view params(seq_ + paramStart_, static_cast<size_t>(seqLength_ - 1 - paramStart_));
     if (!params.empty() && params[0] == '?') {
-        keyboardOffer_ = true;
+        replies_.keyboardOffered = true;
         return;
     }
     size_t i = 0;
@@ -485,7 +581,7 @@ void KeyDecoder::enhancedKey(std::string& out) {
     // Alt with a key: a row (Alt-1, Alt-2), else an Alt combination, which
     // does nothing, as from a terminal's ESC and key in one read.
     const char alt[2] = {static_cast<char>(KEY_ESC), static_cast<char>(code)};
-    emit(out, find({alt, 2}));
+    emit(out, keyOf({alt, 2}));
 }
 
 void KeyDecoder::finish(uint8_t final, std::string& out) {
@@ -493,9 +589,15 @@ void KeyDecoder::finish(uint8_t final, std::string& out) {
     state_ = State::ground;
     seq_[seqLength_++] = static_cast<char>(final);
     if (!linuxConsole && final == 'u' && seq_[1] == '[' && length_ + 1 == seqLength_) return enhancedKey(out);
-    if (!linuxConsole && final == 'c' && seq_[1] == '[' && seq_[2] == '>' && length_ + 1 == seqLength_)
-        return identityAnswer();
-    int key = find({seq_, static_cast<size_t>(seqLength_)});
+    const bool plain = !linuxConsole && seq_[1] == '[' && length_ + 1 == seqLength_;
+    if (plain && final == 'c' && seq_[2] == '>') return identityAnswer();
+    if (plain && final == 'c' && seq_[2] == '?') {
+        ++replies_.attributesAnswered;
+        return;
+    }
+    if (plain && final == 'y' && seq_[2] == '?' && seqLength_ >= 5 && seq_[seqLength_ - 2] == '$')
+        return modeAnswer();
+    int key = keyOf({seq_, static_cast<size_t>(seqLength_)});
     if (key == NO_KEY && !linuxConsole) key = canonicalKey();
     emit(out, key);
 }

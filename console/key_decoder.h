@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/terminal_replies.h"
 #include "screen/key_codes.h"
 #include "screen/terminal_caps.h"
 
@@ -86,15 +87,19 @@ public:
     // an unfinished sequence or UTF-8 character is dropped.
     void timeout(std::string& out);
 
-    // The terminal answered a keyboard query (CSI ? flags u) since the last
-    // call: it has the progressive keyboard enhancement, whose keys (ESC as
-    // CSI 27 u, Alt and Ctrl keys as CSI code ; modifiers u) are read as the
-    // same keys, so that ESC needs no wait there.
-    bool takeKeyboardOffer() {
-        const bool offered = keyboardOffer_;
-        keyboardOffer_ = false;
-        return offered;
+    // What the terminal answered since the last call, from a terminal's line
+    // alone: the keyboard query (CSI ? flags u; it has the progressive
+    // keyboard enhancement, whose keys, ESC as CSI 27 u, Alt and Ctrl keys as
+    // CSI code ; modifiers u, are read as the same keys, so that ESC needs no
+    // wait there), its palette (OSC 4 ; n ; rgb:... ended by BEL or ST), its
+    // modes (DECRQM's CSI ? mode ; state $ y) and its primary attributes
+    // (CSI ? ... c). None of them is ever a key.
+    TerminalReplies takeReplies() {
+        const TerminalReplies replies = replies_;
+        replies_ = TerminalReplies{};
+        return replies;
     }
+    bool repliesWaiting() const { return replies_.any(); }
 
     // The terminal's answer to who it is (IDENTITY_QUERY's, CSI > kind ;
     // version ; rom c) since
@@ -107,7 +112,7 @@ public:
     }
 
 private:
-    enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, utf8, nul, discard };
+    enum class State { ground, escape, escapeEscape, csi, csiLinux, ss3, osc, oscEscape, utf8, nul, discard };
 
     void ground(uint8_t byte, std::string& out);
     void escape(uint8_t byte, std::string& out);
@@ -115,6 +120,8 @@ private:
     void csi(uint8_t byte, std::string& out);
     void csiLinux(uint8_t byte, std::string& out);
     void ss3(uint8_t byte, std::string& out);
+    void osc(uint8_t byte, std::string& out);
+    void oscEscape(uint8_t byte, std::string& out);
     void utf8(uint8_t byte, std::string& out);
     void nul(uint8_t byte, std::string& out);
     void discard(uint8_t byte, std::string& out);
@@ -123,11 +130,13 @@ private:
     void enter(State state, uint8_t byte);
     bool parameter(uint8_t byte, std::string& out);
     void brokenOff(uint8_t byte, std::string& out);
-    int find(std::string_view bytes) const;
+    int keyOf(std::string_view bytes) const;
     int canonicalKey() const;
     void finish(uint8_t final, std::string& out);
     void enhancedKey(std::string& out);
     void identityAnswer();
+    void modeAnswer();
+    void oscEnded();
 
     struct Row {
         std::string bytes;
@@ -138,7 +147,7 @@ private:
     HighBytes high_ = HighBytes::utf8;
     KeyLine line_ = KeyLine::terminal;
     State state_ = State::ground;
-    bool keyboardOffer_ = false;
+    TerminalReplies replies_;
     TerminalIdentity identity_ = TerminalIdentity::unknown;
     bool escapeReadBefore_ = false;        // the ESC held came in an earlier read than the byte now
     bool afterCr_ = false;                 // the last key was a CR: an LF or NUL after it is part of it
@@ -146,6 +155,11 @@ private:
     int seqLength_ = 0;
     int paramStart_ = 0;      // where the parameter bytes begin in seq_
     int length_ = 0;          // bytes of the sequence so far, an Alt ESC included
+    // An OSC's text (a palette answer); past its bound the rest is dropped.
+    static constexpr int OSC_MAX = 128;
+    char osc_[OSC_MAX] = {};
+    int oscLength_ = 0;
+    bool oscTooLong_ = false;
     char32_t codePoint_ = 0;  // UTF-8 being assembled
     int utf8Left_ = 0;
     char32_t utf8Min_ = 0;

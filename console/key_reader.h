@@ -55,7 +55,9 @@ public:
     }
 
     KeyRead readKey() override {
-        while (!keys_.any()) {
+        for (;;) {
+            if (replies_.any()) return {KeyEvent::answered};
+            if (keys_.any()) break;
             // What came while nobody waited for a key (a look for type-ahead)
             // counts as much as what comes during the wait.
             if (farEndChanged()) return {KeyEvent::resized};
@@ -85,8 +87,14 @@ public:
             }
         }
         keyTaken();
-        return {KeyEvent::key, keys_.take()};
+        const int key = keys_.take();
+        const bool scanCode = afterExtended_;  // the second byte of an extended key
+        afterExtended_ = !scanCode && key == KEY_EXTENDED;
+        if (!scanCode && suspends(key)) return {KeyEvent::suspend};
+        return {KeyEvent::key, key};
     }
+
+    TerminalReplies takeReplies() override { return std::exchange(replies_, TerminalReplies{}); }
 
     // What the terminal said it is, once.
     TerminalIdentity takeIdentity() override {
@@ -95,10 +103,12 @@ public:
     }
 
     void settle() override {
-        if (!identityAsked()) return;
         const long until = terminal::clockMs() + ANSWER_WAIT_MS;
-        for (long left = ANSWER_WAIT_MS; left > 0 && !answered_; left = until - terminal::clockMs()) {
-            if (!takeInput(static_cast<int>(left))) return;
+        for (long left = ANSWER_WAIT_MS; left > 0 && answersOwed(); left = until - terminal::clockMs()) {
+            char buffer[KEYS_RESERVE];
+            const size_t n = terminal::readOwedAnswers(buffer, sizeof buffer, static_cast<int>(left));
+            if (n == 0) return;
+            received(buffer, n);
             noteIdentity();
         }
     }
@@ -142,6 +152,11 @@ protected:
     virtual void received(const char* bytes, size_t count) { translate(bytes, count); }
     // The far terminal was asked who it is (its answer is owed on the way out).
     virtual bool identityAsked() { return false; }
+    // How many times the terminal was asked its attributes, the last of the
+    // take's questions, and has not answered, as far as the console was told.
+    virtual int attributesOwed() { return 0; }
+    // The key byte stands for suspending the reader (Ctrl-Z where it may).
+    virtual bool suspends(int /*key*/) { return false; }
     // A multiplexer said it is one (the screen is then painted afresh for
     // what it does), until the console takes what it said.
     bool multiplexerSaid() {
@@ -158,6 +173,7 @@ protected:
     void translate(const char* bytes, size_t count) {
         translate_.feed(bytes, count, keys_.bytes);
         keys_.bound(TYPE_AHEAD_MAX);
+        mergeReplies(replies_, translate_.takeReplies());
     }
     Translate& translator() { return translate_; }
     // Keys typed so far dropped, half a sequence too.
@@ -180,9 +196,15 @@ protected:
     }
 
 private:
-    // The longest the way out waits for the answer to who the terminal is
-    // (it has come long before, unless the reader was left at once).
+    // The longest the way out waits for the answers the terminal owes (who
+    // it is, its palette and modes: they have come long before, unless the
+    // reader was left at once).
     static constexpr int ANSWER_WAIT_MS = 150;
+
+    // Answers owed: who the terminal is, and the attributes that end the rest.
+    bool answersOwed() {
+        return (identityAsked() && !answered_) || attributesOwed() > replies_.attributesAnswered;
+    }
 
     void noteIdentity() {
         const TerminalIdentity said = translate_.takeIdentity();
@@ -206,4 +228,6 @@ private:
     bool inputEnded_ = false;  // end of input or a hang-up has been read
     TerminalIdentity identity_ = TerminalIdentity::unknown;  // said, not yet taken
     bool answered_ = false;    // the terminal has said who it is
+    TerminalReplies replies_;  // answered, not yet taken
+    bool afterExtended_ = false;  // the last key byte taken began an extended key
 };

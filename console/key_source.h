@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "console/program_relay.h"
+#include "console/terminal_replies.h"
 #include "screen/terminal_caps.h"
 
 enum class KeyEvent {
@@ -16,6 +17,9 @@ enum class KeyEvent {
     timeUp,   // the caller's time is up
     hungUp,   // end of input, a hang-up, or a signal that ends the program
     stalled,  // the far end has stopped taking what is written to it
+    // Told to the console alone, which acts on them and reads on:
+    answered,  // the terminal answered the questions it was asked (takeReplies)
+    suspend,   // the reader at a terminal of their own pressed Ctrl-Z
 };
 
 struct KeyRead {
@@ -48,7 +52,11 @@ public:
     // The terminal's answer to who it is, once, as it came among the keys.
     virtual TerminalIdentity takeIdentity() { return TerminalIdentity::unknown; }
 
-    // Before the terminal is given back: an answer the terminal still owes
-    // is waited for, briefly, and dropped, so that it never reaches the shell.
+    // The terminal's other answers (its palette, its modes, the keyboard
+    // protocol), once, as they came among the keys; never blocks.
+    virtual TerminalReplies takeReplies() { return {}; }
+
+    // Before the terminal is given back: the answers the terminal still owes
+    // are waited for, briefly (for takeReplies), so that none reaches the shell.
     virtual void settle() {}
 };

@@ -2,6 +2,9 @@
 // and the terminal session taken for whichever of them is a terminal.
 #include <unistd.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "console/console_parts.h"
 #include "console/console_setup.h"
 #include "console/descriptor_sink.h"
@@ -44,6 +47,17 @@ Palette paletteFor(const TerminalSetup& setup) {
 
 }  // namespace
 
+std::string whyTheTerminalCannotShowIt() {
+    if (isatty(STDOUT_FILENO) != 1) return "";
+    const TerminalCaps caps = detectTerminal();
+    if (caps.addressesCursor) return "";
+    const char* term = std::getenv("TERM");
+    return std::string("the terminal (TERM=") + (term ? term : "") +
+           ") cannot move its cursor, so it cannot show the magazine;\n"
+           "run it where TERM names a terminal that can (TERM=xterm, for one), or write the\n"
+           "screen to a file (quillwire /0 < /dev/null > pageone.ans)";
+}
+
 void openConsole(const TerminalSetup& setup) {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
@@ -61,7 +75,7 @@ void openConsole(const TerminalSetup& setup) {
     }
     const RemoteReader* elsewhere = remote.limits ? &remote : nullptr;
     parts.output = outTty ? makePaintedOutput(*parts.sink, caps, stdoutTerminalSize()) : makeStreamOutput(*parts.sink);
-    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys, elsewhere) : makeDosStdinKeys(elsewhere);
+    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys, elsewhere, setup.suspendable) : makeDosStdinKeys(elsewhere);
     parts.ownsProcess = true;
     installConsole(std::move(parts));
     terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));

@@ -18,8 +18,9 @@ void PaintState::paint(std::string& bytes, const ScreenModel& model, const Paint
         bellsSent_ = model.bellCount();
         bytes += '\a';
     }
-    // Only the rows written since are copied: the rest are as painted.
-    if (!havePainted_) written = ALL_ROWS;
+    // Only the rows written since are copied: the rest are as painted. A
+    // model counts a write on every row from the start (its first erase), so
+    // the first paint copies them all.
     for (int r = 0; r < SCREEN_ROWS; ++r)
         if (written & (RowMask{1} << r))
             std::memcpy(&painted_.at(r, 0), &next.at(r, 0), SCREEN_COLS * sizeof(Cell));

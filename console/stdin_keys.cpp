@@ -18,31 +18,23 @@ struct DosKeyBytes {
     KeyWait wait() const { return KeyWait::none; }
     void timeout(std::string&) {}
     TerminalIdentity takeIdentity() { return TerminalIdentity::unknown; }
+    TerminalReplies takeReplies() { return {}; }
 };
 
-// The decoder on the terminal: where it answers the keyboard query, its
-// unambiguous keys are asked for (ESC then needs no wait).
-struct TerminalKeys {
-    KeyDecoder decoder;
-    void feed(const char* bytes, size_t count, std::string& out) {
-        decoder.feed(bytes, count, out);
-        if (decoder.takeKeyboardOffer()) terminal::keyboardProtocolOffered();
-    }
-    bool pending() const { return decoder.pending(); }
-    KeyWait wait() const { return decoder.wait(); }
-    void timeout(std::string& out) { decoder.timeout(out); }
-    TerminalIdentity takeIdentity() { return decoder.takeIdentity(); }
-};
+// Ctrl-Z, as a terminal sends it (raw mode reads it as a byte; the keyboard
+// protocol's CSI 122 ; 5 u decodes to the same).
+constexpr int CTRL_Z = 0x1A;
 
 // A resize or a stop and continue is reported, for the screen to be painted
 // afresh. A key wait has no limit but a remote reader's.
 template <class Translate>
 class StdinKeys : public KeyReader<Translate> {
 public:
-    StdinKeys(Translate translate, const RemoteReader* remote)
+    StdinKeys(Translate translate, const RemoteReader* remote, bool ctrlZSuspends)
         : KeyReader<Translate>(std::move(translate), remote ? remote->escWaitMs : ESC_WAIT_MS),
           limits_(remote ? remote->limits : nullptr),
-          terminal_(isatty(STDIN_FILENO) == 1) {}
+          terminal_(isatty(STDIN_FILENO) == 1),
+          ctrlZSuspends_(ctrlZSuspends && terminal_) {}
 
     // A reader on a terminal (a telnet or SSH session): the program's bytes
     // pass over the screen, which is painted afresh afterwards.
@@ -68,6 +60,8 @@ private:
         if (limits_) limits_->lastKeyMs = terminal::clockMs();
     }
     bool identityAsked() override { return terminal::askedWhoItIs(); }
+    int attributesOwed() override { return terminal::answersOwed(); }
+    bool suspends(int key) override { return ctrlZSuspends_ && key == CTRL_Z; }
     // A caller's terminal that says it shows exact colours is painted in them at once.
     bool farEndChanged() override { return this->multiplexerSaid() || (limits_ && this->exactColoursSaid()); }
 
@@ -79,17 +73,18 @@ private:
 
     CallerLimits* limits_;
     bool terminal_;
+    bool ctrlZSuspends_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared,
-                                                const RemoteReader* remote) {
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared, const RemoteReader* remote,
+                                                bool ctrlZSuspends) {
     const KeyLine line = remote ? KeyLine::caller : KeyLine::terminal;
-    return std::make_unique<StdinKeys<TerminalKeys>>(
-        TerminalKeys{KeyDecoder(keySequences(declared), HighBytes::utf8, line)}, remote);
+    return std::make_unique<StdinKeys<KeyDecoder>>(KeyDecoder(keySequences(declared), HighBytes::utf8, line), remote,
+                                                   ctrlZSuspends);
 }
 
 std::unique_ptr<KeySource> makeDosStdinKeys(const RemoteReader* remote) {
-    return std::make_unique<StdinKeys<DosKeyBytes>>(DosKeyBytes{}, remote);
+    return std::make_unique<StdinKeys<DosKeyBytes>>(DosKeyBytes{}, remote, false);
 }

@@ -24,6 +24,8 @@ struct RemoteReader {
 
 // The decoder knows the common terminals' keys; declared are those of this
 // terminal's own entry besides. remote: nullptr for a reader at this machine.
+// ctrlZSuspends: Ctrl-Z is no key but the reader's wish to be suspended
+// (KeyEvent::suspend), as for a reader at a terminal of their own.
 std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared = {},
-                                                const RemoteReader* remote = nullptr);
+                                                const RemoteReader* remote = nullptr, bool ctrlZSuspends = false);
 std::unique_ptr<KeySource> makeDosStdinKeys(const RemoteReader* remote = nullptr);

@@ -14,18 +14,24 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "console/key_decoder.h"
+#include "console/removed_on_exit.h"
 #include "screen/glyph_encoding.h"
 
 namespace terminal {
 namespace {
+
+// What the signal handlers reach lives at file scope; everything else of the
+// session is the Session's below.
 
 termios savedModes{};
 bool rawInput = false;
@@ -36,7 +42,6 @@ volatile sig_atomic_t taken = 0;
 // not block, so that a write to a far end that reads nothing still notices
 // a signal. -1: stdout itself (a file, a socket).
 int outFd = -1;
-bool stdoutSocket = false;  // stdout is a socket: sent to without waiting, never reopened
 
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t resizeFlag = 0;
@@ -44,14 +49,13 @@ volatile sig_atomic_t resumeFlag = 0;
 volatile sig_atomic_t endSignal = 0;  // the signal that ends the program, once caught
 int exitSignal = 0;                   // the signal the process dies of after exit processing
 
-// The bytes that take the terminal and give it back, made once: a handler
-// writes them as they are.
-constexpr size_t SEQ_MAX = 512;
-char enterSeq[SEQ_MAX], exitSeq[SEQ_MAX];
-size_t enterLen = 0, exitLen = 0;
-bool alternateScreen = false;
-// The terminal was asked who it is as it was taken.
-bool identityAsked = false;
+// The bytes that give the terminal back, made before they are needed: a
+// handler writes them as they are. Two, so that the one a handler may be
+// writing is never the one being made again (as the terminal's answers come).
+constexpr size_t SEQ_MAX = 2048;
+char exitSeqs[2][SEQ_MAX];
+size_t exitLens[2] = {0, 0};
+volatile sig_atomic_t exitActive = 0;
 // The keyboard protocol pushed: given back (popped) first on every way out.
 volatile sig_atomic_t keyboardPushed = 0;
 
@@ -59,12 +63,6 @@ volatile sig_atomic_t keyboardPushed = 0;
 constexpr int GIVE_BACK_MS = 1000;
 // How often a write waiting on a slow socket looks whether its far end took anything.
 constexpr long QUEUE_LOOK_MS = 1000;
-
-const char* volatile temporaryFile = nullptr;
-volatile int temporaryDir = AT_FDCWD;
-
-bool exitStarted = false;
-bool outputGone = false;
 
 // Faults and abort: the process cannot carry on after them.
 constexpr int FAULT_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
@@ -121,7 +119,10 @@ void restoreTerminal() {
     const int saved = errno;
     if (keyboardPushed) boundedWrite(KEYBOARD_POP, sizeof KEYBOARD_POP - 1, GIVE_BACK_MS);
     keyboardPushed = 0;
-    if (paintedOutput) boundedWrite(exitSeq, exitLen, GIVE_BACK_MS);
+    if (paintedOutput) {
+        const int active = exitActive;
+        boundedWrite(exitSeqs[active], exitLens[active], GIVE_BACK_MS);
+    }
     if (rawInput) {
         // From a background process tcsetattr would stop it; a give-back goes through.
         sigset_t set, old;
@@ -132,12 +133,6 @@ void restoreTerminal() {
         sigprocmask(SIG_SETMASK, &old, nullptr);
     }
     errno = saved;
-}
-
-void removeTemporaryFile() {
-    const char* path = temporaryFile;
-    temporaryFile = nullptr;
-    if (path) unlinkat(temporaryDir, path, 0);
 }
 
 void wake() {
@@ -159,7 +154,7 @@ void onEnding(int sig) {
 // once this handler returns.
 void onFault(int sig) {
     restoreTerminal();
-    removeTemporaryFile();
+    removedOnExit::removeNow();
     for (size_t i = 0; i < std::size(FAULT_SIGNALS); ++i)
         if (FAULT_SIGNALS[i] == sig) sigaction(sig, &faultDefault[i], nullptr);
     raise(sig);
@@ -230,9 +225,6 @@ bool inheritedIgnored(int sig) {
 }
 
 void installHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     for (int s : ENDING_SIGNALS)
         if (!inheritedIgnored(s)) installHandler(s, onEnding, false);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
@@ -268,52 +260,152 @@ void setRaw() {
     tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
 }
 
-void append(char* seq, size_t& length, const char* text) {
-    const size_t n = std::strlen(text);
-    if (length + n > SEQ_MAX) return;
-    std::memcpy(seq + length, text, n);
-    length += n;
-}
+// Autowrap, the cursor's visibility and meta-sends-escape (ASKED_MODES) are
+// saved where the terminal can (XTSAVE; others ignore it) and asked for
+// (DECRQM) besides; they are given back as the terminal answered, else as
+// their usual values, and then by XTRESTORE.
+constexpr char SAVE_MODES[] = "\x1b[?7;25;1036s";
+constexpr char SET_MODES[] = "\x1b[?1036h\x1b[?7l";
+constexpr char RESTORE_MODES[] = "\x1b[?7;25;1036r";
+// The usual value of each asked mode: autowrap on, the cursor shown, meta plain.
+constexpr bool USUALLY_SET[ASKED_MODE_COUNT] = {true, true, false};
+// Asked last, answered by every terminal: once its answer has come, every
+// answer asked for before it has too.
+constexpr char ATTRIBUTES_QUERY[] = "\x1b[c";
 
-// Autowrap, the cursor's visibility and meta-sends-escape are saved where the
-// terminal can (XTSAVE; others ignore it) and given back the same way, after
-// their usual values for those that cannot.
-constexpr const char* SAVE_MODES = "\x1b[?7;25;1036s";
-constexpr const char* SET_MODES = "\x1b[?1036h\x1b[?7l";
-constexpr const char* USUAL_MODES = "\x1b[?1036l\x1b[?7h\x1b[?25h";
-constexpr const char* RESTORE_MODES = "\x1b[?7;25;1036r";
+// The session's state that no handler reaches: what it was taken with, what
+// the terminal answered, and the state of stdout.
+class Session {
+public:
+    // Makes the bytes that take the terminal and, from what it answers, give
+    // it back; keysRead: the answers can be read (stdin is the terminal).
+    void prepare(const TerminalCaps& caps, bool keysRead, const char* note) {
+        caps_ = caps;
+        note_ = note ? note : "";
+        alternateScreen_ = !caps.enterScreen.empty() && caps.enterScreen.size() < SEQ_MAX / 8 &&
+                           caps.exitScreen.size() < SEQ_MAX / 8;
+        palette_ = !caps.setPalette.empty() && caps.setPalette.size() < SEQ_MAX / 2 &&
+                   caps.resetPalette.size() < SEQ_MAX / 4;
+        askModes_ = keysRead && caps.askModes;
+        askPalette_ = keysRead && palette_ && caps.askPalette;
+        identityAsked_ = keysRead && caps.askIdentity;
+        known_ = TerminalReplies{};
+        enter_.clear();
+        enter_ += SAVE_MODES;
+        if (askModes_)
+            for (int mode : ASKED_MODES) enter_ += "\x1b[?" + std::to_string(mode) + "$p";
+        if (alternateScreen_) enter_ += caps.enterScreen;
+        enter_ += SET_MODES;
+        if ((caps.glyphs == GlyphEncoding::dec || lineRuns(caps)) && caps.enableAcs.size() < SEQ_MAX / 8)
+            enter_ += caps.enableAcs;
+        // The user's own colours asked for, one question each (some terminals
+        // read one colour from a question), before the PC's are set.
+        if (askPalette_)
+            for (int n = 0; n < 16; ++n) enter_ += "\x1b]4;" + std::to_string(n) + ";?\x1b\\";
+        if (palette_) enter_ += caps.setPalette;
+        if (keysRead && caps.askKeyboard) enter_ += KEYBOARD_QUERY;
+        // Who the terminal is (IDENTITY_QUERY): one of its own, not a multiplexer
+        // called by its name, repeats glyphs of several bytes too.
+        if (identityAsked_) enter_ += IDENTITY_QUERY;
+        asksAnything_ = askModes_ || askPalette_ || (keysRead && caps.askKeyboard) || identityAsked_;
+        if (asksAnything_) enter_ += ATTRIBUTES_QUERY;
+        makeGiveBack();
+    }
 
-void buildSequences(const TerminalCaps& caps, bool keysRead) {
-    enterLen = exitLen = 0;
-    alternateScreen = !caps.enterScreen.empty() && caps.enterScreen.size() < SEQ_MAX / 4 &&
-                      caps.exitScreen.size() < SEQ_MAX / 4;
-    append(enterSeq, enterLen, SAVE_MODES);
-    if (alternateScreen) append(enterSeq, enterLen, caps.enterScreen.c_str());
-    append(enterSeq, enterLen, SET_MODES);
-    if ((caps.glyphs == GlyphEncoding::dec || lineRuns(caps)) && caps.enableAcs.size() < SEQ_MAX / 4)
-        append(enterSeq, enterLen, caps.enableAcs.c_str());
-    // The PC's palette as the terminal's own sixteen colours, and back.
-    const bool palette = !caps.setPalette.empty() &&
-                         enterLen + caps.setPalette.size() + sizeof KEYBOARD_QUERY + sizeof IDENTITY_QUERY < SEQ_MAX &&
-                         caps.resetPalette.size() < SEQ_MAX / 4;
-    if (palette) append(enterSeq, enterLen, caps.setPalette.c_str());
-    if (keysRead && caps.askKeyboard) append(enterSeq, enterLen, KEYBOARD_QUERY);
-    // Who the terminal is (IDENTITY_QUERY): one of its own, not a multiplexer
-    // called by its name, repeats glyphs of several bytes too.
-    identityAsked = keysRead && caps.askIdentity;
-    if (identityAsked) append(enterSeq, enterLen, IDENTITY_QUERY);
+    // The note before the screen is taken, where the screen it was shown on
+    // comes back.
+    bool noteBeforeTaking() const { return alternateScreen_ && !note_.empty(); }
+    const std::string& note() const { return note_; }
+    const std::string& enter() const { return enter_; }
 
-    append(exitSeq, exitLen, "\x1b[0m");
-    if (palette) append(exitSeq, exitLen, caps.resetPalette.c_str());
-    // Out of the DEC set, wherever runs of box lines may have used it (they may
-    // once the terminal has said who it is).
-    const bool lineDrawing = caps.glyphs == GlyphEncoding::dec || (caps.glyphs == GlyphEncoding::utf8 && caps.repeat);
-    if (lineDrawing && caps.exitAcs.size() < SEQ_MAX / 4) append(exitSeq, exitLen, caps.exitAcs.c_str());
-    // Without an alternate screen the last screen stays, and the shell's
-    // prompt goes on the row under the canvas, clear of any box on it.
-    append(exitSeq, exitLen, alternateScreen ? caps.exitScreen.c_str() : "\x1b[25;1H\r\n");
-    append(exitSeq, exitLen, USUAL_MODES);
-    append(exitSeq, exitLen, RESTORE_MODES);
+    void entered() {
+        if (asksAnything_) ++answersOwed_;
+    }
+    int answersOwed() const { return answersOwed_; }
+    bool identityAsked() const { return identityAsked_; }
+
+    std::string_view answered(const TerminalReplies& r) {
+        answersOwed_ = r.attributesAnswered >= answersOwed_ ? 0 : answersOwed_ - r.attributesAnswered;
+        bool changed = false;
+        if (askPalette_ && r.paletteAnswered) {
+            for (int n = 0; n < 16; ++n)
+                if (r.paletteAnswered & 1u << n)
+                    known_.palette[static_cast<size_t>(n)] = r.palette[static_cast<size_t>(n)];
+            known_.paletteAnswered = static_cast<uint16_t>(known_.paletteAnswered | r.paletteAnswered);
+            changed = true;
+        }
+        for (size_t m = 0; askModes_ && m < r.modes.size(); ++m)
+            if (r.modes[m] != ModeState::unasked) {
+                known_.modes[m] = r.modes[m];
+                changed = true;
+            }
+        if (changed) makeGiveBack();
+        if (!r.keyboardOffered || !taken || !paintedOutput || !rawInput || keyboardPushed) return {};
+        keyboardPushed = 1;
+        return {KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1};
+    }
+
+    // stdout as it was when the terminal was taken.
+    bool stdoutSocket = false;  // sent to without waiting, never reopened
+    bool outputGone = false;    // a write failed for good: nobody is reading
+    bool exitStarted = false;
+    bool handlersInstalled = false;  // and exit processing's give-back registered
+
+private:
+    // The give-back, in the reverse order of taking, made into the buffer no
+    // handler uses and then put in its place.
+    void makeGiveBack() {
+        std::string out = "\x1b[0m";
+        if (palette_) out += paletteBack();
+        // Out of the DEC set, wherever runs of box lines may have used it (they
+        // may once the terminal has said who it is).
+        const bool lineDrawing =
+            caps_.glyphs == GlyphEncoding::dec || (caps_.glyphs == GlyphEncoding::utf8 && caps_.repeat);
+        if (lineDrawing && caps_.exitAcs.size() < SEQ_MAX / 8) out += caps_.exitAcs;
+        // Without an alternate screen the last screen stays, and the shell's
+        // prompt goes on the row under the canvas, clear of any box on it.
+        out += alternateScreen_ ? caps_.exitScreen : "\x1b[25;1H\r\n";
+        for (int m = 0; m < ASKED_MODE_COUNT; ++m) {
+            const ModeState state = known_.modes[static_cast<size_t>(m)];
+            if (state == ModeState::unknown) continue;  // not the terminal's to change
+            const bool set = state == ModeState::unasked ? USUALLY_SET[m] : state == ModeState::set;
+            out += "\x1b[?" + std::to_string(ASKED_MODES[m]) + (set ? "h" : "l");
+        }
+        out += RESTORE_MODES;
+        if (!alternateScreen_) out += note_;
+        const int spare = 1 - exitActive;
+        const size_t length = std::min(out.size(), SEQ_MAX);
+        std::memcpy(exitSeqs[spare], out.data(), length);
+        exitLens[spare] = length;
+        exitActive = spare;
+    }
+
+    // Each colour the terminal told as it was, the rest as it is configured.
+    std::string paletteBack() const {
+        if (!known_.paletteAnswered) return caps_.resetPalette;
+        std::string out;
+        for (int n = 0; n < 16; ++n) {
+            const std::string index = std::to_string(n);
+            if (known_.paletteAnswered & 1u << n)
+                out +=
+                    "\x1b]4;" + index + ";" + known_.palette[static_cast<size_t>(n)].text.data() + "\x1b\\";
+            else
+                out += "\x1b]104;" + index + "\x07";
+        }
+        return out;
+    }
+
+    TerminalCaps caps_;
+    std::string note_, enter_;
+    bool alternateScreen_ = false, palette_ = false;
+    bool askModes_ = false, askPalette_ = false, identityAsked_ = false, asksAnything_ = false;
+    int answersOwed_ = 0;
+    TerminalReplies known_;  // the palette and modes as the terminal told them
+};
+
+Session& session() {
+    static Session s;
+    return s;
 }
 
 // A description of stdout's terminal or pipe of the program's own, which
@@ -321,7 +413,7 @@ void buildSequences(const TerminalCaps& caps, bool keysRead) {
 void openOutput() {
     struct stat st {};
     if (outFd >= 0 || fstat(STDOUT_FILENO, &st) != 0) return;
-    stdoutSocket = S_ISSOCK(st.st_mode);
+    session().stdoutSocket = S_ISSOCK(st.st_mode);
     if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))
         outFd = open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
@@ -329,7 +421,7 @@ void openOutput() {
 void atExitGiveBack() {
     endingSignalled();
     giveBack();
-    removeTemporaryFile();
+    removedOnExit::removeNow();
     if (exitSignal) {
         defaultAction(exitSignal);
         const sigset_t set = signalSet(exitSignal);
@@ -355,26 +447,28 @@ void take(bool raw, bool painted, const TerminalCaps& caps, const char* note) {
     rawInput = raw;
     paintedOutput = painted;
     if (rawInput && tcgetattr(STDIN_FILENO, &savedModes) != 0) rawInput = false;
-    if (paintedOutput) buildSequences(caps, rawInput);
+    Session& s = session();
+    if (paintedOutput) s.prepare(caps, rawInput, note);
     // The note stays on the screen the reader found, or where the last screen
     // stays, follows it.
-    if (paintedOutput && note && alternateScreen) writeAll(STDOUT_FILENO, note, std::strlen(note), -1);
-    if (paintedOutput && note && !alternateScreen) append(exitSeq, exitLen, note);
+    if (paintedOutput && s.noteBeforeTaking()) writeAll(STDOUT_FILENO, s.note().data(), s.note().size(), -1);
     openOutput();
     if (wakePipe[0] < 0 && pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    if (!s.handlersInstalled) {
+        s.handlersInstalled = true;
         std::atexit(atExitGiveBack);
+        installHandlers();
     }
-    installHandlers();
     retake();
 }
 
 void retake() {
     taken = 1;
     if (rawInput) setRaw();
-    if (paintedOutput) writeAll(STDOUT_FILENO, enterSeq, enterLen, -1);
+    if (!paintedOutput) return;
+    Session& s = session();
+    s.entered();
+    writeAll(STDOUT_FILENO, s.enter().data(), s.enter().size(), -1);
 }
 
 void giveBack() {
@@ -382,19 +476,21 @@ void giveBack() {
 }
 
 bool askedWhoItIs() {
-    return taken && identityAsked;
+    return taken && session().identityAsked();
 }
 
-void keyboardProtocolOffered() {
-    if (!taken || !paintedOutput || !rawInput || keyboardPushed) return;
-    keyboardPushed = 1;
-    writeAll(STDOUT_FILENO, KEYBOARD_PUSH, sizeof KEYBOARD_PUSH - 1, -1);
+std::string_view answered(const TerminalReplies& replies) {
+    return session().answered(replies);
 }
 
-void setTemporaryFile(const char* path, int dirFd) {
-    temporaryFile = nullptr;  // a handler never sees the path with another's directory
-    temporaryDir = dirFd;
-    temporaryFile = path;
+int answersOwed() {
+    return taken ? session().answersOwed() : 0;
+}
+
+void suspend() {
+    // As the terminal's suspend key does: the whole job stops. The handler
+    // gives the terminal back first.
+    if (!inheritedIgnored(SIGTSTP)) kill(0, SIGTSTP);
 }
 
 bool windowSize(int& rows, int& cols) {
@@ -406,20 +502,21 @@ bool windowSize(int& rows, int& cols) {
 }
 
 Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long stallMs) {
+    Session& s = session();
     if (fd == STDOUT_FILENO && outFd >= 0) fd = outFd;
     // A socket's description is shared with whoever passed it; each send is
     // made not to block instead. (Only stdout is written, and what it is was
     // looked at once, when the terminal was taken.)
-    const bool socket = fd == STDOUT_FILENO && stdoutSocket;
+    const bool socket = fd == STDOUT_FILENO && s.stdoutSocket;
     long lastProgress = stallMs >= 0 ? nowMs() : 0;
     int unsent = -1;  // a socket's bytes not yet taken by the far end, as last seen
     while (count > 0) {
-        if (outputGone) return Delivered::gone;
+        if (s.outputGone) return Delivered::gone;
         // A signal that ends the program ends the reading here too; what is
         // left goes out with exit processing, which waits no longer than a
         // give-back.
-        if (!exitStarted && endingSignalled()) return Delivered::gone;
-        if (exitStarted && (deadlineMs < 0 || deadlineMs > nowMs() + GIVE_BACK_MS))
+        if (!s.exitStarted && endingSignalled()) return Delivered::gone;
+        if (s.exitStarted && (deadlineMs < 0 || deadlineMs > nowMs() + GIVE_BACK_MS))
             deadlineMs = nowMs() + GIVE_BACK_MS;
         const ssize_t n = socket ? send(fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, data, count);
         if (n > 0) {
@@ -450,8 +547,8 @@ Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long
                 drainWakePipe();
             continue;
         }
-        outputGone = true;  // hang-up, closed pipe, full disk: nobody is reading
-        if (n < 0 && errno != EIO && errno != EPIPE && errno != ECONNRESET && !exitStarted)
+        s.outputGone = true;  // hang-up, closed pipe, full disk: nobody is reading
+        if (n < 0 && errno != EIO && errno != EPIPE && errno != ECONNRESET && !s.exitStarted)
             std::fprintf(stderr, "quillwire: cannot write the screen: %s\n", std::strerror(errno));
         return Delivered::gone;
     }
@@ -464,21 +561,28 @@ long clockMs() {
 
 Wait waitForInput(int timeoutMs) {
     for (;;) {
-        if (endingSignalled()) return Wait::ended;
+        if (endingSignalled() || session().outputGone) return Wait::ended;
         if (resizeFlag || resumeFlag) return Wait::event;
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-        const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+        // stdout too: a pipe whose reader has gone, or a terminal hung up,
+        // shows nobody the screen, though keys may still come (from a file,
+        // endlessly from /dev/zero) and ask for nothing to be written.
+        pollfd fds[3] = {{STDOUT_FILENO, 0, 0}, {STDIN_FILENO, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int n = poll(fds, wakePipe[0] >= 0 ? 3 : 2, timeoutMs);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return Wait::ended;
         }
         if (n == 0) return Wait::timeout;
-        if (wakePipe[0] >= 0 && (fds[1].revents & POLLIN)) {
+        if (fds[0].revents & (POLLERR | POLLHUP)) {
+            session().outputGone = true;
+            return Wait::ended;
+        }
+        if (wakePipe[0] >= 0 && (fds[2].revents & POLLIN)) {
             drainWakePipe();
             if (endingSignalled()) return Wait::ended;
             if (resizeFlag || resumeFlag) return Wait::event;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wait::input;
+        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return Wait::input;
     }
 }
 
@@ -513,8 +617,18 @@ size_t readInput(char* buffer, size_t size) {
     }
 }
 
+size_t readOwedAnswers(char* buffer, size_t size, int timeoutMs) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    int n = 0;
+    while ((n = poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0 || !(p.revents & POLLIN)) return 0;
+    const ssize_t got = read(STDIN_FILENO, buffer, size);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 void exiting() {
-    exitStarted = true;
+    session().exitStarted = true;
 }
 
 }  // namespace terminal

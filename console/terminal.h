@@ -3,12 +3,12 @@
 // and writes that survive interruptions. One per process.
 #pragma once
 
-#include <fcntl.h>
-
 #include <cstddef>
+#include <string_view>
 
 #include "console/capabilities.h"
 #include "console/delivered.h"
+#include "console/terminal_replies.h"
 
 namespace terminal {
 
@@ -20,11 +20,14 @@ void openStandardFiles();
 // echo, no line editing, no signal keys, no flow control, CR kept as CR, reads
 // of at least one byte; the file stays blocking). With paintedOutput, stdout
 // is a terminal the painter owns: it goes to the alternate screen (caps'
-// enterScreen), autowrap off, meta keys sent with an ESC before them; the
-// give-back undoes each. Installs the signal handlers (also when neither is
-// set); the terminal is given back on every way out. A note for the reader
-// (lines ending CR LF) is shown once: before the alternate screen is taken,
-// or, without one, after the last screen as the terminal is given back.
+// enterScreen), autowrap off, meta keys sent with an ESC before them, the
+// PC's palette set; the give-back undoes each. With both, the terminal is
+// asked first how those modes stand and what its palette is (the answers
+// come among the keys, for answered()), so that the give-back restores
+// exactly that. Installs the signal handlers (also when neither is set); the
+// terminal is given back on every way out. A note for the reader (lines
+// ending CR LF) is shown once: before the alternate screen is taken, or,
+// without one, after the last screen as the terminal is given back.
 void take(bool rawInput, bool paintedOutput, const TerminalCaps& caps = TerminalCaps{},
           const char* note = nullptr);
 
@@ -37,9 +40,22 @@ void retake();
 // more than once, and from a signal handler.
 void giveBack();
 
-// The terminal answered the keyboard query the take sent: its unambiguous
-// keys (ESC as CSI 27 u) are asked for, and given back with the terminal.
-void keyboardProtocolOffered();
+// What the terminal answered to the take's questions: its palette and modes
+// are given back as they were. Returns the bytes the terminal is to be sent
+// now, for the caller to write as it writes the screen: where it offered the
+// keyboard protocol, the request for its unambiguous keys (ESC as CSI 27 u),
+// which the give-back takes back first.
+std::string_view answered(const TerminalReplies& replies);
+
+// How many of the take's questions the terminal has still to answer (its
+// answers end with the attributes', asked last); the way out waits briefly
+// for them.
+int answersOwed();
+
+// The reader asked to be suspended (Ctrl-Z at a terminal of its own): the
+// terminal given back, the program stopped as the terminal's suspend key
+// stops it; it carries on once continued, reported as EVENT_RESUMED.
+void suspend();
 
 // The terminal was asked who it is as it was taken (its answer comes among the keys).
 bool askedWhoItIs();
@@ -61,7 +77,8 @@ long clockMs();
 enum class Wait { input, timeout, event, ended };
 // Waits for stdin to be readable, a signal event, or timeoutMs (-1: forever).
 // A hang-up counts as input: the read that follows reports the end. ended: a
-// signal that ends the program was caught (or the wait itself failed).
+// signal that ends the program was caught, stdout is gone (a closed pipe, a
+// hung-up terminal: nobody sees the screen), or the wait itself failed.
 Wait waitForInput(int timeoutMs);
 
 // Signal events since the last call.
@@ -74,11 +91,11 @@ unsigned takeEvents();
 // that ends the program was caught.
 size_t readInput(char* buffer, size_t size);
 
-// A file of the program's that must not outlive it (a save's temporary file):
-// removed on every way out, signals included. nullptr: none. The text must
-// stay in place, and dirFd (a relative path's directory; AT_FDCWD: the
-// working one) open, while it is set.
-void setTemporaryFile(const char* path, int dirFd = AT_FDCWD);
+// On the way out, what the terminal still owes: waits at most timeoutMs
+// for stdin and reads what it has (0: nothing came, or the input ended),
+// also once a signal that ends the program was caught, so that no answer is
+// left for the shell to read as typed.
+size_t readOwedAnswers(char* buffer, size_t size, int timeoutMs);
 
 // Exit processing has begun: a failed write from now on is dropped quietly.
 void exiting();

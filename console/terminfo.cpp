@@ -36,12 +36,17 @@ struct Cursor {
     const std::string& bytes;
     size_t at = 0;
     bool ok = true;
+    ParseError fault;  // the first part that spoiled the walk
 
+    void spoil(size_t where, const char* why) {
+        if (ok) fault = {where + 1, why};
+        ok = false;
+    }
     // The start of the next count bytes, stepped over.
     size_t take(size_t count) {
         const size_t start = at;
         if (count > bytes.size() - at)
-            ok = false;
+            spoil(at, "a part runs past the end of the file");
         else
             at += count;
         return start;
@@ -52,7 +57,7 @@ struct Cursor {
     // A count from a header: negative counts are not a well-formed file.
     size_t count(size_t headerAt, int index) {
         const int n = shortAt(bytes, headerAt + 2 * static_cast<size_t>(index));
-        if (n < 0) ok = false;
+        if (n < 0) spoil(headerAt + 2 * static_cast<size_t>(index), "a count is negative");
         return n < 0 ? 0 : static_cast<size_t>(n);
     }
 };
@@ -67,7 +72,7 @@ std::optional<std::string> readEntryFile(const std::string& path) {
     // Non-blocking: a FIFO put there must not hold the reader up.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     std::optional<std::string> bytes;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
         static_cast<size_t>(st.st_size) <= TERMINFO_ENTRY_MAX) {
@@ -92,7 +97,7 @@ std::optional<TerminfoEntry> findIn(const std::string& directory, std::string_vi
     for (const std::string& sub : {std::string(1, name[0]), std::string{HEX[first >> 4], HEX[first & 15]}}) {
         const std::string path = directory + "/" + sub + "/" + std::string(name);
         if (auto bytes = readEntryFile(path))
-            if (auto entry = TerminfoEntry::parse(std::move(*bytes))) return entry;
+            if (auto entry = TerminfoEntry::parse(std::move(*bytes))) return std::move(*entry);
     }
     return std::nullopt;
 }
@@ -104,15 +109,16 @@ std::string envOr(const char* name) {
 
 }  // namespace
 
-std::optional<TerminfoEntry> TerminfoEntry::parse(std::string bytes) {
+Parsed<TerminfoEntry> TerminfoEntry::parse(std::string bytes) {
     TerminfoEntry e;
     e.bytes_ = std::move(bytes);
     const std::string& b = e.bytes_;
-    if (b.size() < HEADER_BYTES || b.size() > TERMINFO_ENTRY_MAX) return std::nullopt;
+    if (b.size() < HEADER_BYTES) return ParseError{0, "shorter than a terminfo header"};
+    if (b.size() > TERMINFO_ENTRY_MAX) return ParseError{0, "larger than a terminfo entry may be"};
     const int magic = shortAt(b, 0);
-    if (magic != MAGIC_16 && magic != MAGIC_32) return std::nullopt;
+    if (magic != MAGIC_16 && magic != MAGIC_32) return ParseError{1, "not a compiled terminfo entry"};
     e.numberWidth_ = magic == MAGIC_32 ? 4 : 2;
-    Cursor in{b};
+    Cursor in{b, 0, true, {}};
     in.take(HEADER_BYTES);
     const size_t nameBytes = in.count(0, 1);
     e.flagCount_ = in.count(0, 2);
@@ -125,7 +131,7 @@ std::optional<TerminfoEntry> TerminfoEntry::parse(std::string bytes) {
     e.numbers_ = in.take(e.numberCount_ * e.numberWidth_);
     e.offsets_ = in.take(e.stringCount_ * 2);
     e.table_ = in.take(e.tableSize_);
-    if (!in.ok) return std::nullopt;
+    if (!in.ok) return in.fault;
 
     // User-defined capabilities follow, where the file has them.
     in.toEven();
@@ -143,20 +149,24 @@ std::optional<TerminfoEntry> TerminfoEntry::parse(std::string bytes) {
     const size_t offsets = in.take(offsetCount * 2);
     const size_t table = in.take(tableSize);
     const size_t tableEnd = table + tableSize;
-    if (!in.ok || itemCount > offsetCount) return std::nullopt;
+    if (!in.ok) return in.fault;
+    if (itemCount > offsetCount) return ParseError{header + 7, "more extended items than offsets"};
     // Names are counted from the end of the last value.
     size_t names = table;
     for (size_t i = 0; i < stringCount; ++i) {
         const int offset = shortAt(b, offsets + 2 * i);
         if (offset < 0) continue;
         const size_t at = table + static_cast<size_t>(offset);
-        if (!terminatedWithin(b, at, tableEnd)) return std::nullopt;
+        if (!terminatedWithin(b, at, tableEnd))
+            return ParseError{offsets + 2 * i + 1, "an extended string runs past its table"};
         names = at + std::strlen(b.data() + at) + 1;
     }
     for (size_t i = 0; i < flagCount; ++i) {
         const int offset = shortAt(b, offsets + 2 * (stringCount + i));
         const size_t at = names + static_cast<size_t>(offset < 0 ? 0 : offset);
-        if (offset < 0 || !terminatedWithin(b, at, tableEnd)) return std::nullopt;
+        if (offset < 0 || !terminatedWithin(b, at, tableEnd))
+            return ParseError{offsets + 2 * (stringCount + i) + 1,
+                              "an extended flag's name runs past its table"};
         if (b[flags + i] == 1) e.extendedFlags_.push_back(at);
     }
     return e;
@@ -170,11 +180,12 @@ bool TerminfoEntry::flag(TerminfoFlag f) const {
 int TerminfoEntry::number(TerminfoNumber n) const {
     const auto i = static_cast<size_t>(n);
     if (i >= numberCount_) return -1;
-    const int32_t v = numberWidth_ == 4 ? longAt(bytes_, numbers_ + 4 * i) : shortAt(bytes_, numbers_ + 2 * i);
+    const int32_t v =
+        numberWidth_ == 4 ? longAt(bytes_, numbers_ + 4 * i) : shortAt(bytes_, numbers_ + 2 * i);
     return v < 0 ? -1 : static_cast<int>(v);  // -1 absent, -2 cancelled
 }
 
-const char* TerminfoEntry::string(TerminfoString s) const {
+const char* TerminfoEntry::stringCapability(TerminfoString s) const {
     const auto i = static_cast<size_t>(s);
     if (i >= stringCount_) return nullptr;
     const int offset = shortAt(bytes_, offsets_ + 2 * i);
@@ -194,7 +205,8 @@ std::string withoutPadding(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s.compare(i, 2, "$<") == 0) {
             size_t k = i + 2;
-            while (k < s.size() && ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '*' || s[k] == '/'))
+            while (k < s.size() &&
+                   ((s[k] >= '0' && s[k] <= '9') || s[k] == '.' || s[k] == '*' || s[k] == '/'))
                 ++k;
             if (k < s.size() && s[k] == '>' && k > i + 2) {
                 i = k;

@@ -3,11 +3,13 @@
 // bounds. Only what the program asks of a terminal is offered.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <cstddef>
+
+#include "screen/parsed.h"
 
 // Capabilities by their place in the standard tables of the compiled format.
 enum class TerminfoFlag : int {
@@ -18,6 +20,7 @@ enum class TerminfoNumber : int {
     colors = 13,  // max_colors
 };
 enum class TerminfoString : int {
+    cup = 10,  // cursor_address
     smacs = 25,
     smcup = 28,
     rmacs = 38,
@@ -53,13 +56,14 @@ enum class TerminfoString : int {
 
 class TerminfoEntry {
 public:
-    // The entry in a compiled file's bytes; none where they are not one.
-    static std::optional<TerminfoEntry> parse(std::string bytes);
+    // The entry in a compiled file's bytes; refused at the byte (from 1) where
+    // they stop being one.
+    static Parsed<TerminfoEntry> parse(std::string bytes);
 
     bool flag(TerminfoFlag f) const;
-    int number(TerminfoNumber n) const;                 // -1: absent
-    const char* string(TerminfoString s) const;         // nullptr: absent
-    bool extendedFlag(std::string_view name) const;     // a user-defined boolean, e.g. RGB
+    int number(TerminfoNumber n) const;                    // -1: absent
+    const char* stringCapability(TerminfoString s) const;  // nullptr: absent
+    bool extendedFlag(std::string_view name) const;        // a user-defined boolean, e.g. RGB
 
 private:
     std::string bytes_;

@@ -21,11 +21,12 @@ Flow readArticle(const Article& article, const ReaderOptions& options) {
                 abandonSave(save);
                 return Flow::quit;
             }
-            // A save that could not be completed is reported in the dialog
-            // box and ends the article, as a failed open does.
-            const int closed = closeSaveFile(save);
+            // A save that could not be written is reported in the dialog
+            // box and ends the article, as a failed open does; one written
+            // but not sent goes back to the article's first page.
+            const Saved saved = closeSaveFile(save);
             if (readingEnded() != KeyEvent::key) return Flow::quit;
-            if (closed != 0) return Flow::back;
+            if (saved != Saved::done && saved != Saved::notSent) return Flow::back;
             page = 0;
         } else {
             page = r;

@@ -12,17 +12,14 @@
 class SaveDestination {
 public:
     virtual ~SaveDestination() = default;
-    // Opens stream for the typed name (UTF-8). False: it cannot be opened,
-    // and nothing has been made.
-    virtual bool open(SaveStream& stream, const char* name) = 0;
-    // The stream is closed with the whole article in it: hands it over. False
-    // when it did not arrive (the dialog says so).
-    virtual bool deliver() { return true; }
+    // Opens stream for the typed name (UTF-8): done, or cannotOpen or
+    // nameTaken with nothing made.
+    virtual Saved open(SaveStream& stream, const char* name) = 0;
+    // The stream is closed with the whole article in it: hands it over. done,
+    // or notSent when it did not arrive (the dialog says so).
+    virtual Saved deliver() { return Saved::done; }
     // The stream could not be completed: whatever open made goes.
     virtual void discard() {}
-    // After open failed for the name: the box text that says why, the typed
-    // name to follow it; nullptr for the plain "cannot open".
-    virtual const char* refusal(const char* /*name*/) { return nullptr; }
 };
 
 // The local reader's: the file under the typed name. It keeps nothing, so one serves every save.

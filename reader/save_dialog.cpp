@@ -17,9 +17,28 @@ namespace {
 // The "Saving this article" line blinks in red on the box.
 constexpr int SAVE_BUSY_TEXT = COLOR_BLINK + COLOR_RED;
 
-// The failure message inside the dialog box, the name after it as data, and
-// what follows the name.
-void sayInBox(const SaveDialog& save, const char* text, const char* after = "") {
+// The failure inside the dialog box: its words, the name after them as data,
+// and what follows the name.
+void sayInBox(const SaveDialog& save, Saved failure) {
+    const char* text = saveFailedText;
+    const char* after = "";
+    switch (failure) {
+        case Saved::done:
+        case Saved::cannotOpen:
+            break;
+        case Saved::nameTaken:
+            text = saveNameTakenText;
+            break;
+        case Saved::oldContentsLost:
+            after = saveOldLostText;
+            [[fallthrough]];
+        case Saved::notWritten:
+            text = saveWriteFailedText;
+            break;
+        case Saved::notSent:
+            text = saveSendFailedText;
+            break;
+    }
     windowWrite(text);
     windowWrite(reinterpret_cast<const char*>(save.typedName));
     windowWrite(after);
@@ -100,9 +119,8 @@ int openSaveFile(SaveDialog& save) {
     char path[SAVE_NAME_MAX * 3 + 1];
     cp437NameToUtf8(typedName, length, path);
     adjustSavePath(path);
-    if (!save.to.open(save.stream, path)) {
-        const char* why = save.to.refusal(path);
-        sayInBox(save, why ? why : saveFailedText);
+    if (const Saved opened = save.to.open(save.stream, path); opened != Saved::done) {
+        sayInBox(save, opened);
         return 1;
     }
     setTextColor(SAVE_BUSY_TEXT);
@@ -115,12 +133,12 @@ int openSaveFile(SaveDialog& save) {
 
 // Back into the box, as it stood when the name was entered, and the failure
 // under the name; the blinking colour of the saving line goes.
-static void sayAfterName(const SaveDialog& save, const char* text, const char* after = "") {
+static void sayAfterName(const SaveDialog& save, Saved failure) {
     setTextColor(DIALOG_TEXT);
     drawSaveDialog();
     windowWrite(reinterpret_cast<const char*>(save.typedName));
     windowWrite("\r");
-    sayInBox(save, text, after);
+    sayInBox(save, failure);
 }
 
 void abandonSave(SaveDialog& save) {
@@ -128,14 +146,15 @@ void abandonSave(SaveDialog& save) {
     save.to.discard();
 }
 
-int closeSaveFile(SaveDialog& save) {
-    if (!save.stream.close()) {
+Saved closeSaveFile(SaveDialog& save) {
+    if (const Saved closed = save.stream.close(); closed != Saved::done) {
         save.to.discard();
-        sayAfterName(save, saveWriteFailedText, save.stream.oldContentsLost() ? saveOldLostText : "");
-        return 1;
+        sayAfterName(save, closed);
+        return closed;
     }
     // An article that did not reach the caller is said, and reading goes on;
     // a caller who hung up meanwhile is told nothing.
-    if (!save.to.deliver() && readingEnded() == KeyEvent::key) sayAfterName(save, saveSendFailedText);
-    return 0;
+    const Saved delivered = save.to.deliver();
+    if (delivered != Saved::done && readingEnded() == KeyEvent::key) sayAfterName(save, delivered);
+    return delivered;
 }

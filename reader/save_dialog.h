@@ -27,10 +27,10 @@ struct SaveDialog {
 int openSaveFile(SaveDialog& save);
 
 // Closes the save stream and hands the article to where saves go (the file
-// under its name, the caller, a board's directory). Returns 0 when the whole
-// article was written, also after saying in the box (one key) that it could
-// not be sent to the caller; or 1 after saying that it could not be written.
-int closeSaveFile(SaveDialog& save);
+// under its name, the caller, a board's directory). A failure is said in the
+// box (one key): notWritten or oldContentsLost when the article could not be
+// written, notSent when it was written but did not reach the caller.
+Saved closeSaveFile(SaveDialog& save);
 
 // The reading ended while the article was being saved: nothing is kept.
 void abandonSave(SaveDialog& save);

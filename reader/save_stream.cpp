@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/terminal.h"
+#include "console/removed_on_exit.h"
 
 namespace {
 
@@ -82,14 +82,14 @@ bool replaceable(SaveFile& saveFile, const struct stat& target) {
 
 // The named temporary file is removed on every way out.
 void markTemporary(SaveFile& saveFile) {
-    terminal::setTemporaryFile(saveFile.tempPath, saveFile.dirFd);
+    removedOnExit::mark(saveFile.tempPath, saveFile.dirFd);
 }
 
 void dropTemporary(SaveFile& saveFile) {
     ::close(saveFile.fd);
     saveFile.fd = -1;
     if (!saveFile.unnamed) ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
-    terminal::setTemporaryFile(nullptr);
+    removedOnExit::clear();
 }
 
 // The temporary file's name beside finalPath, ".NAME." and six characters
@@ -153,7 +153,7 @@ bool nameTemporary(SaveFile& saveFile) {
         if (::linkat(saveFile.fd, "", saveFile.dirFd, saveFile.tempPath, AT_EMPTY_PATH) == 0 ||
             ::linkat(AT_FDCWD, self, saveFile.dirFd, saveFile.tempPath, AT_SYMLINK_FOLLOW) == 0)
             return true;
-        terminal::setTemporaryFile(nullptr);
+        removedOnExit::clear();
         if (errno != EEXIST) return false;
     }
     return false;
@@ -226,11 +226,6 @@ bool SaveStream::isOpen() const {
     return saveFile.fd >= 0 || saveFile.sink;
 }
 
-bool SaveStream::oldContentsLost() const {
-    const SaveFile& saveFile = file_;
-    return saveFile.oldLost;
-}
-
 bool SaveStream::open(const char* path) {
     SaveFile& saveFile = file_;
     beginSave(saveFile, AT_FDCWD);
@@ -278,14 +273,14 @@ void SaveStream::write(const char* bytes, size_t count) {
     }
 }
 
-bool SaveStream::close() {
+Saved SaveStream::close() {
     SaveFile& saveFile = file_;
     if (saveFile.sink) {
         flushBuffer(saveFile);
         saveFile.sink = nullptr;
-        return true;
+        return Saved::done;
     }
-    if (saveFile.fd < 0) return false;
+    if (saveFile.fd < 0) return Saved::notWritten;
     flushBuffer(saveFile);
     switch (saveFile.way) {
         case SaveWay::replace:
@@ -301,7 +296,7 @@ bool SaveStream::close() {
                 saveFile.failed = true;
             if ((saveFile.failed || saveFile.keepOld) && !saveFile.unnamed)
                 ::unlinkat(saveFile.dirFd, saveFile.tempPath, 0);
-            terminal::setTemporaryFile(nullptr);
+            removedOnExit::clear();
             break;
         case SaveWay::inPlace: {
             const off_t end = ::lseek(saveFile.fd, 0, SEEK_CUR);
@@ -315,7 +310,8 @@ bool SaveStream::close() {
             break;
     }
     saveFile.fd = -1;
-    return !saveFile.failed;
+    if (!saveFile.failed) return Saved::done;
+    return saveFile.oldLost ? Saved::oldContentsLost : Saved::notWritten;
 }
 
 void SaveStream::abandon() {

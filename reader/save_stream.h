@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstddef>
 
+#include "reader/saved.h"
+
 // How the article reaches its file.
 enum class SaveWay {
     replace,  // a temporary file beside it, renamed over the name when complete
@@ -63,14 +65,13 @@ public:
     void openTo(Sink sink, void* context);
 
     void write(const char* bytes, size_t count);  // LF goes out as CR LF
-    bool close();                                 // false when any write, flush, close or rename failed
+    // done, or notWritten when any write, flush, close or rename failed
+    // (oldContentsLost where the file was being rewritten in place).
+    Saved close();
     // The save is given up (the program is ending): a file made for it goes,
     // nothing is renamed over the name.
     void abandon();
     bool isOpen() const;
-    // After a failed close: the file was rewritten in place and its old
-    // contents are gone.
-    bool oldContentsLost() const;
 
 private:
     SaveFile file_;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "issue/catalogue.h"
 #include "reader/caller_file_name.h"
 #include "reader/save_destination.h"
 
@@ -19,13 +18,10 @@ public:
     explicit SaveToBoard(int dir) : dir_(dir) {}
     ~SaveToBoard() override { ::close(dir_); }
 
-    bool open(SaveStream& stream, const char* name) override {
-        if (!isPlainFileName(name) || taken(name)) return false;
-        return errno == ENOENT && stream.openAt(dir_, name);
-    }
-
-    const char* refusal(const char* name) override {
-        return isPlainFileName(name) && taken(name) ? saveNameTakenText : nullptr;
+    Saved open(SaveStream& stream, const char* name) override {
+        if (!isPlainFileName(name)) return Saved::cannotOpen;
+        if (taken(name)) return Saved::nameTaken;
+        return errno == ENOENT && stream.openAt(dir_, name) ? Saved::done : Saved::cannotOpen;
     }
 
 private:

@@ -20,7 +20,7 @@ class SaveToCaller : public SaveDestination {
 public:
     ~SaveToCaller() override { discard(); }
 
-    bool open(SaveStream& stream, const char* name) override {
+    Saved open(SaveStream& stream, const char* name) override {
         char base[NAME_MAX + 1];
         callerFileName(name, base, sizeof base);
         const char* tmp = std::getenv("TMPDIR");
@@ -28,18 +28,18 @@ public:
         const int n = std::snprintf(privateDir_, sizeof privateDir_, "%s/quillwire-XXXXXX", tmp);
         if (n < 0 || static_cast<size_t>(n) >= sizeof privateDir_ || !::mkdtemp(privateDir_)) {  // mode 0700
             privateDir_[0] = '\0';
-            return false;
+            return Saved::cannotOpen;
         }
         const int m = std::snprintf(savedFile_, sizeof savedFile_, "%s/%s", privateDir_, base);
         if (m < 0 || static_cast<size_t>(m) >= sizeof savedFile_ || !stream.open(savedFile_)) {
             savedFile_[0] = '\0';
             discard();
-            return false;
+            return Saved::cannotOpen;
         }
-        return true;
+        return Saved::done;
     }
 
-    bool deliver() override {
+    Saved deliver() override {
         // Binary, every control character escaped: a telnet path or a terminal
         // may act on them otherwise.
         const char* const argv[] = {"sz", "-b", "-e", "-q", "--", savedFile_, nullptr};
@@ -51,11 +51,11 @@ public:
         const RelayResult result = lendConnection(argv);
         discard();
         ::sigprocmask(SIG_SETMASK, &old, nullptr);
-        if (result == RelayResult::hungUp) return false;  // the reading has ended: nobody to tell
+        if (result == RelayResult::hungUp) return Saved::notSent;  // the reading has ended: nobody to tell
         // The transfer's bytes have passed over the caller's screen: plain colours
         // again, and the page that follows draws everything afresh.
         putText("\x1b[0m");
-        return result == RelayResult::done;
+        return result == RelayResult::done ? Saved::done : Saved::notSent;
     }
 
     void discard() override {

@@ -5,7 +5,9 @@ namespace {
 
 class SaveToFile : public SaveDestination {
 public:
-    bool open(SaveStream& stream, const char* name) override { return stream.open(name); }
+    Saved open(SaveStream& stream, const char* name) override {
+        return stream.open(name) ? Saved::done : Saved::cannotOpen;
+    }
 };
 
 }  // namespace

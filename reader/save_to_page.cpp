@@ -28,22 +28,22 @@ void appendBase64(std::string& out, std::string_view bytes) {
 // The article on its way: the typed name and the file's bytes so far.
 class SaveToPage : public SaveDestination {
 public:
-    bool open(SaveStream& stream, const char* name) override {
+    Saved open(SaveStream& stream, const char* name) override {
         name_ = name;
         bytes_.clear();
         tooLong_ = false;
         stream.openTo(gather, this);
-        return true;
+        return Saved::done;
     }
 
-    bool deliver() override {
+    Saved deliver() override {
         const bool whole = !tooLong_;
         if (whole) {
             const std::string sequence = pageDownloadSequence(name_.c_str(), bytes_);
             sendToPage(sequence.data(), sequence.size());
         }
         discard();
-        return whole;
+        return whole ? Saved::done : Saved::notSent;
     }
 
     void discard() override {

@@ -38,6 +38,10 @@ struct TerminalCaps {
     // the terminal's own palette; none elsewhere.
     SixteenColors sixteen = 0;
     std::string setPalette, resetPalette;
+    // The palette set is xterm's OSC 4, whose query (OSC 4 ; n ; ?) tells the
+    // colours there were, to be given back exactly; resetPalette is then the
+    // fallback for those the terminal did not tell.
+    bool askPalette = false;
     GlyphEncoding glyphs = GlyphEncoding::utf8;
     // Not UTF-8 but ISO-8859-1: the letters and signs of its upper half are
     // shown as they are, besides the 7-bit glyphs.
@@ -57,10 +61,21 @@ struct TerminalCaps {
     // and the glyphs are UTF-8; or, where the palette is neither told nor the
     // PC's, for whether it shows 24-bit colour (a caller's terminal).
     bool askIdentity = false;
+    // A terminal that says it shows 24-bit colour gets the PC's exact colours
+    // in it: a caller's, whose palette is never told. A reader's own terminal
+    // keeps what its entry and COLORTERM say.
+    bool exactColoursByAnswer = false;
     // The DEC line-drawing set is drawn while the glyphs are UTF-8 (tmux; not
     // so everywhere: some terminals ignore the switch in UTF-8).
     bool lineDrawingInUtf8 = false;
     // The terminal may be asked whether it has the progressive keyboard
     // enhancement (CSI ? u): not a PC's ANSI terminal or the Linux console.
     bool askKeyboard = true;
+    // The terminal may be asked how the modes the reader changes stand
+    // (DECRQM), to give them back so where it cannot save them: not a PC's
+    // ANSI terminal or the Linux console, which would show the question.
+    bool askModes = true;
+    // The entry can move the cursor (cup): without it (TERM=dumb) no screen
+    // can be shown. A TERM without an entry is taken for an xterm, which can.
+    bool addressesCursor = true;
 };

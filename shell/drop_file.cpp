@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,17 +84,13 @@ bool isComPort(std::string_view s) {
     return readNumber(s, 0, 255, port);
 }
 
-struct Fault {
-    int& line;
-    std::string& why;
-    bool operator()(int at, std::string text) const {
-        line = at;
-        why = std::move(text);
-        return false;
-    }
-};
+// A refusal at a 1-based line of the file (0: the file as a whole).
+ParseError fail(size_t line, std::string why) {
+    return {line, std::move(why)};
+}
 
-bool parseDoor32(const std::vector<std::string_view>& lines, DropFile& drop, const Fault& fail) {
+Parsed<DropFile> parseDoor32(const std::vector<std::string_view>& lines) {
+    DropFile drop;
     if (lines.size() != DOOR32_LINES)
         return fail(0, "DOOR32.SYS has 11 lines, this has " + std::to_string(lines.size()));
     long comm, handle, minutes, emulation;
@@ -110,10 +107,11 @@ bool parseDoor32(const std::vector<std::string_view>& lines, DropFile& drop, con
     drop.secondsLeft = minutes < 0 ? 0 : minutes * 60;
     drop.ansi = emulation != 0;  // Avatar, RIP and Max Graphics terminals all show ANSI
     drop.userName = std::string(lines[5]);
-    return true;
+    return drop;
 }
 
-bool parseDoorSys(const std::vector<std::string_view>& lines, DropFile& drop, const Fault& fail) {
+Parsed<DropFile> parseDoorSys(const std::vector<std::string_view>& lines) {
+    DropFile drop;
     if (lines.size() != DOOR_SYS_SHORT && lines.size() != DOOR_SYS_LONG)
         return fail(0, "DOOR.SYS has 31 or 52 lines, this has " + std::to_string(lines.size()));
     long seconds, minutes;
@@ -131,25 +129,24 @@ bool parseDoorSys(const std::vector<std::string_view>& lines, DropFile& drop, co
     drop.secondsLeft = haveSeconds && seconds >= 0 ? seconds : (minutes < 0 ? 0 : minutes * 60);
     drop.ansi = !equalsNoCase(graphics, "NG");
     drop.userName = std::string(lines[9]);
-    return true;
+    return drop;
 }
 
 }  // namespace
 
-bool parseDropFile(std::string_view text, DropFile& drop, int& line, std::string& why) {
-    const Fault fail{line, why};
+Parsed<DropFile> parseDropFile(std::string_view text) {
     if (text.size() > DROP_FILE_MAX) return fail(0, "too large for a drop file");
     if (text.find('\0') != std::string_view::npos) {
         const size_t at = text.find('\0');
-        int n = 1;
+        size_t n = 1;
         for (size_t i = 0; i < at; ++i) n += text[i] == '\n';
         return fail(n, "a zero byte");
     }
     const std::vector<std::string_view> lines = splitLines(text);
     if (lines.empty()) return fail(0, "empty");
-    if (isComPort(lines[0])) return parseDoorSys(lines, drop, fail);
+    if (isComPort(lines[0])) return parseDoorSys(lines);
     long comm;
-    if (readNumber(lines[0], 0, 9999, comm)) return parseDoor32(lines, drop, fail);
+    if (readNumber(lines[0], 0, 9999, comm)) return parseDoor32(lines);
     return fail(1, "neither a DOOR32.SYS comm type nor a DOOR.SYS port");
 }
 
@@ -174,10 +171,13 @@ bool readDropFile(const std::string& path, DropFile& drop, std::string& error) {
         if (text.size() > DROP_FILE_MAX) break;  // enough to know it is too large
     }
     ::close(fd);
-    int line = 0;
-    std::string why;
-    if (parseDropFile(text, drop, line, why)) return true;
-    error = path + (line > 0 ? ": line " + std::to_string(line) : std::string()) + ": " + why;
+    Parsed<DropFile> parsed = parseDropFile(text);
+    if (parsed) {
+        drop = std::move(*parsed);
+        return true;
+    }
+    const ParseError& e = parsed.error();
+    error = path + (e.at > 0 ? ": line " + std::to_string(e.at) : std::string()) + ": " + e.why;
     return false;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/parsed.h"
+
 struct DropFile {
     enum class Kind { door32, doorSys } kind = Kind::door32;
     bool telnet = false;   // DOOR32.SYS comm type 2: the handle is a telnet socket
@@ -17,9 +19,9 @@ struct DropFile {
 // The largest drop file read; a bigger one is not a drop file.
 constexpr size_t DROP_FILE_MAX = 16 * 1024;
 
-// Parses a drop file's text. On failure returns false with the 1-based line at
-// fault (0 for the file as a whole) and what is wrong with it.
-bool parseDropFile(std::string_view text, DropFile& drop, int& line, std::string& why);
+// Parses a drop file's text; a refusal names the 1-based line at fault (0 for
+// the file as a whole) and what is wrong with it.
+Parsed<DropFile> parseDropFile(std::string_view text);
 
 // Reads and parses the file at path; on failure error says "PATH: line N: ...".
 bool readDropFile(const std::string& path, DropFile& drop, std::string& error);

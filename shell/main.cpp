@@ -20,6 +20,13 @@ int refuse(const std::string& error) {
     return 2;
 }
 
+// A reader at a terminal of their own: not a board's caller (a door,
+// --telnet, --caller) nor a browser's visitor. Ctrl-Z suspends such a
+// reader, and a terminal that cannot show the screen is refused.
+bool localReader(const Settings& settings) {
+    return !settings.servesCaller() && !settings.web;
+}
+
 // Who reads at this terminal: a board's caller, someone logged in over SSH,
 // or someone here.
 TerminalSetup terminalSetup(const Settings& settings, bool sshSession) {
@@ -31,17 +38,24 @@ TerminalSetup terminalSetup(const Settings& settings, bool sshSession) {
     setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : CALLER_IDLE_MS;
     if (settings.escWaitMs >= 0) setup.escWaitMs = settings.escWaitMs;
     if (settings.stallMs >= 0) setup.stallMs = settings.stallMs;
+    setup.suspendable = localReader(settings);
     return setup;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Settings settings;
+    const Parsed<Settings> parsed = parseCommandLine(argc, argv);
+    if (!parsed) return refuse(parsed.error().why);
+    const Settings& settings = *parsed;
     std::string error;
+    if (settings.help) {
+        std::printf("%s\n", usageText().c_str());
+        return 0;
+    }
     const bool sshSession = std::getenv("SSH_CONNECTION") != nullptr;
-    if (!parseCommandLine(argc, argv, settings, error) || !optionsApply(settings, sshSession, error))
-        return refuse(error);
+    if (!optionsApply(settings, sshSession, error)) return refuse(error);
+    if (localReader(settings) && !(error = whyTheTerminalCannotShowIt()).empty()) return refuse(error);
     std::unique_ptr<SaveDestination> saves;
     if (!chooseSaveDestination(settings, saves, error)) return refuse(error);
     ReaderOptions options;

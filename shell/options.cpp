@@ -131,6 +131,11 @@ bool setStall(Settings& s, const char* value, std::string& why) {
     return true;
 }
 
+bool setHelp(Settings& s, const char*, std::string&) {
+    s.help = true;
+    return true;
+}
+
 constexpr Option OPTIONS[] = {
     {"--door", nullptr, setDoor},         // a caller's connection on stdin and stdout
     {"--dropfile", "PATH", setDropFile},  // the board's DOOR32.SYS or DOOR.SYS
@@ -143,6 +148,7 @@ constexpr Option OPTIONS[] = {
     {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
     {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout
     {"--terminal-palette", nullptr, setTerminalPalette},  // the terminal's own colours, not the PC's
+    {"--help", nullptr, setHelp},                         // the usage
 };
 
 const Option* findOption(const char* arg) {
@@ -153,7 +159,8 @@ const Option* findOption(const char* arg) {
 
 }  // namespace
 
-bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std::string& error) {
+Parsed<Settings> parseCommandLine(int argc, const char* const* argv) {
+    Settings settings;
     int i = 1;
     if (argc >= 2 && argv[1] && std::strcmp(argv[1], "/0") == 0) {
         settings.bare = true;
@@ -161,22 +168,32 @@ bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std
     }
     for (; i < argc && argv[i]; ++i) {
         const Option* o = findOption(argv[i]);
+        if (!o && std::strncmp(argv[i], "--", 2) == 0) {
+            return ParseError{static_cast<size_t>(i), std::string("unknown option ") + argv[i] + "\n" + usageText()};
+        }
         if (!o) continue;  // not ours: ignored, as always
         const char* value = nullptr;
         if (o->valueName) {
-            if (i + 1 >= argc || !argv[i + 1]) {
-                error = std::string(o->name) + " needs a value: " + o->name + " " + o->valueName;
-                return false;
-            }
+            if (i + 1 >= argc || !argv[i + 1])
+                return ParseError{static_cast<size_t>(i),
+                                  std::string(o->name) + " needs a value: " + o->name + " " + o->valueName};
             value = argv[++i];
         }
         std::string why;
-        if (!o->apply(settings, value, why)) {
-            error = std::string(o->name) + " " + value + ": " + why;
-            return false;
-        }
+        if (!o->apply(settings, value, why))
+            return ParseError{static_cast<size_t>(i), std::string(o->name) + " " + value + ": " + why};
     }
-    return true;
+    return settings;
+}
+
+std::string usageText() {
+    std::string text = "usage: quillwire [/0] [option]...\n";
+    for (const Option& o : OPTIONS) {
+        text += std::string("  ") + o.name;
+        if (o.valueName) text += std::string(" ") + o.valueName;
+        text += "\n";
+    }
+    return text + "See quillwire(1).";
 }
 
 namespace {

@@ -1,9 +1,13 @@
 // The command line: "/0" as the first argument, and options of our own that
-// begin with two dashes and take their value as the next argument. Every other
+// begin with two dashes and take their value as the next argument. An
+// argument that begins with two dashes and is none of them is an error (a
+// mistyped option would otherwise be dropped without a word); every other
 // argument is ignored, so older command lines behave as they always did.
 #pragma once
 
 #include <string>
+
+#include "screen/parsed.h"
 
 struct Settings {
     bool bare = false;     // "/0": bare mode
@@ -13,6 +17,7 @@ struct Settings {
     bool zmodem = false;   // --zmodem: F2 sends the article by ZMODEM (a door always does)
     bool web = false;      // --web: a browser's terminal on stdin and stdout
     bool terminalPalette = false;  // --terminal-palette: the terminal's own sixteen colours
+    bool help = false;             // --help: the usage, and nothing else
     std::string dropFile;  // --dropfile PATH: the board's DOOR32.SYS or DOOR.SYS (a door)
     std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR, in any mode
     long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default
@@ -24,9 +29,12 @@ struct Settings {
     bool servesCaller() const { return door || caller; }
 };
 
-// Reads the arguments into settings. A bad option leaves a message naming it
-// in error and returns false; the caller exits with status 2.
-bool parseCommandLine(int argc, const char* const* argv, Settings& settings, std::string& error);
+// Reads the arguments into settings. A bad option is refused with a message
+// naming it, at the argument (from 1) at fault; the caller exits with status 2.
+Parsed<Settings> parseCommandLine(int argc, const char* const* argv);
+
+// The usage: every option with its value, one line each after the first.
+std::string usageText();
 
 // Whether every option given applies where the reader runs: sshSession, a
 // terminal someone reached over SSH (SSH_CONNECTION set). False with a

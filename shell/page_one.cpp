@@ -26,9 +26,8 @@ Flow open(const PageOneEntry& e, const ReaderOptions& options) {
 }  // namespace
 
 void readSwitches(int argc, const char* const* argv, ReaderOptions& options) {
-    Settings settings;
-    std::string error;
-    if (parseCommandLine(argc, argv, settings, error) && settings.bare) options.bareMode = true;
+    const Parsed<Settings> settings = parseCommandLine(argc, argv);
+    if (settings && settings->bare) options.bareMode = true;
 }
 
 void startReader(const ReaderOptions& options) {

@@ -74,6 +74,110 @@ const char* badSequence(const CsiSequence& seq, const std::string& params) {
     return unknown.c_str();
 }
 
+// One line of a text page as the reader sees it, for the ragged-line check.
+struct ShownLine {
+    std::string text;           // the visible characters, trailing blanks dropped
+    size_t indent = 0;          // leading blanks
+    bool colourBefore = false;  // an escape sequence before its first character
+    bool colourAfter = false;   // an escape sequence after its last character
+};
+
+ShownLine shownLine(const std::string& raw) {
+    ShownLine l;
+    bool seen = false;  // a visible character other than a blank so far
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\x1b') {
+            size_t end = i + 2;
+            while (end < raw.size() && !std::isalpha(static_cast<unsigned char>(raw[end]))) ++end;
+            if (seen)
+                l.colourAfter = true;
+            else
+                l.colourBefore = true;
+            i = end;
+            continue;
+        }
+        if (raw[i] != ' ') {
+            seen = true;
+            l.colourAfter = false;  // only a sequence after the last character counts
+        }
+        l.text += raw[i];
+    }
+    while (!l.text.empty() && l.text.back() == ' ') l.text.pop_back();
+    l.indent = l.text.find_first_not_of(' ');
+    if (l.indent == std::string::npos) l.indent = 0;
+    return l;
+}
+
+bool hasLetter(const std::string& s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// Columns set by hand (a table, a term and its meaning) show a run of blanks
+// inside the line.
+bool setInColumns(const ShownLine& l) {
+    return l.text.find("  ", l.indent) != std::string::npos;
+}
+
+// A line that opens an item of a list: a bullet or other sign, a number, or a
+// label ending in a colon ("FOUND:", "GRANDMA:").
+bool opensItem(const ShownLine& l) {
+    const std::string word = l.text.substr(l.indent, l.text.find(' ', l.indent) - l.indent);
+    const auto first = static_cast<unsigned char>(word[0]);
+    if (!std::isalnum(first) && first != '"' && first != '\'') return true;
+    return std::isdigit(first) || word.back() == ':';
+}
+
+// A line inside a paragraph that stops short: the next line's first word would
+// have fitted within the paragraph's measure, its longest line. A paragraph is a
+// run of lines with words, set in one colour, not in columns.
+void checkFilled(const SourcePage& page, Problems& problems) {
+    std::vector<ShownLine> lines;
+    std::stringstream in(page.bytes);
+    for (std::string raw; std::getline(in, raw);) lines.push_back(shownLine(raw));
+    auto joined = [&](size_t i) {
+        const ShownLine &a = lines[i], &b = lines[i + 1];
+        return hasLetter(a.text) && hasLetter(b.text) && !a.colourAfter && !b.colourBefore &&
+               !setInColumns(a) && !setInColumns(b);
+    };
+    for (size_t start = 0; start < lines.size();) {
+        size_t end = start;  // the paragraph is lines start..end
+        while (end + 1 < lines.size() && joined(end)) ++end;
+        size_t measure = 0, body = lines[start].indent;
+        for (size_t i = start; i <= end; ++i) {
+            measure = std::max(measure, lines[i].text.size());
+            body = std::min(body, lines[i].indent);
+        }
+        // Whether the next line goes on with a line's words or starts afresh:
+        // an item of a list goes on in its hanging indent, a paragraph whose
+        // first line is indented goes on at the body's indent.
+        size_t hang = std::string::npos;
+        for (size_t i = start; i < end; ++i) {
+            const ShownLine &a = lines[i], &b = lines[i + 1];
+            bool goesOn;
+            if (opensItem(b)) {
+                goesOn = false;
+            } else if (b.indent > a.indent) {
+                goesOn = opensItem(a);
+                if (goesOn) hang = b.indent;
+            } else if (b.indent < a.indent) {
+                goesOn = b.indent == body && hang == std::string::npos && !opensItem(a);
+            } else {
+                goesOn = b.indent == body || b.indent == hang;
+            }
+            if (opensItem(b) || (b.indent < a.indent && !goesOn)) hang = std::string::npos;
+            if (!goesOn) continue;
+            const size_t word = b.text.find(' ', b.indent) - b.indent;
+            const size_t fits = a.text.size() + 1 + std::min(word, b.text.size() - b.indent);
+            if (fits <= measure)
+                problems.warn(where(page.file, page.firstLine + static_cast<int>(i), page.number),
+                              "a ragged line: \"" + b.text.substr(b.indent, word) +
+                                  "\" fits at its end (mark the ␌ line `unfilled` if meant)");
+        }
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 Unit readUnit(const std::string& dir, Problems& problems) {
@@ -239,6 +343,7 @@ PageFacts checkScreen(const SourcePage& page, const char* prompt, Problems& prob
         model.frame().cursorRow + (model.frame().cursorCol > 0 ? 1 : 0) + static_cast<int>(pageScrolls);
     if (facts.picture && facts.endRow > 24)
         problems.add(at(b.size() ? b.size() - 1 : 0), "the picture leaves the cursor below row 24");
+    if (!facts.picture && !page.art && !page.unfilled) checkFilled(page, problems);
     model.feed("\n", 1);
     const long scrollsWhenShown = model.scrollCount();  // with putScreen's newline
     if (scrollsWhenShown > 0 && facts.picture && pageScrolls == 0)

@@ -113,6 +113,7 @@ std::vector<SourcePage> readPageFile(const std::string& path, Problems& problems
             for (auto w : words(rest)) {
                 while (!w.empty() && std::ispunct(static_cast<unsigned char>(w.back()))) w.pop_back();
                 if (w == "scrolls") page.scrollsAllowed = true;
+                if (w == "unfilled") page.unfilled = true;
             }
             pages.push_back(page);
             lastEndedWithoutLf = false;

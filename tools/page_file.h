@@ -11,7 +11,8 @@ struct SourcePage {
     int number = 0;     // 1-based page number in its file
     int firstLine = 0;  // file line of the page's first line
     bool scrollsAllowed = false;
-    bool art = false;  // read from a .ans file: places are byte offsets and cells
+    bool unfilled = false;  // its lines are broken by hand (a poem, a form): not held to a measure
+    bool art = false;       // read from a .ans file: places are byte offsets and cells
 };
 
 // Problems found while reading or checking, each "file:line: page N: what";

@@ -21,7 +21,7 @@ const out = path.resolve(process.argv[3] || path.join(SOURCE_DIR, 'docs', 'scree
 const server = await startServer(buildDir, 1);
 const browser = await launchBrowser(loadPuppeteer(buildDir));
 try {
-  const page = await openMagazine(browser, server.url, { width: Number(process.env.QW_SHOT_WIDTH || 1120), height: Number(process.env.QW_SHOT_HEIGHT || 780) });
+  const page = await openMagazine(browser, server.url, { width: Number(process.env.QW_SHOT_WIDTH || 1320), height: Number(process.env.QW_SHOT_HEIGHT || 880) });
   const bursts = [];
   await untilScreen(page, readerScreen(buildDir, bursts).rows, 'the intro');
   for (const key of ['x', 'x']) {

@@ -1,8 +1,10 @@
 // What the page and the server say to each other over the socket, in one home
 // for both. Binary messages carry the reader's screen one way and the
 // visitor's keys (DOS key bytes) the other; text messages carry the seat:
-//   page:   "new"  |  "resume SECRET"
-//   server: "seat SECRET GRACE_SECONDS"
+//   page:   "new"  |  "resume SECRET"  |  "ping"
+//   server: "seat SECRET GRACE_SECONDS"  |  "pong"
+// The page pings every few seconds and takes a link that answers nothing
+// for a while as lost, whatever its socket says.
 // A close code says why the visit ended, so the page can say it in words.
 
 export const CLOSE = {
@@ -13,6 +15,7 @@ export const CLOSE = {
   shutdown: 4004,  // the server is stopping
   crowded: 4005,   // too many connections from one address
   failed: 4006,    // the reader could not start, or ended in error
+  silent: 4010,    // the page gave up on a link that answered nothing (sent by the page)
   tooLarge: 1009,  // a message past MESSAGE_MAX
 };
 
@@ -23,3 +26,5 @@ export const MESSAGE_MAX = 4096;
 export const SAY_NEW = 'new';
 export const SAY_RESUME = 'resume';
 export const SAY_SEAT = 'seat';
+export const SAY_PING = 'ping';
+export const SAY_PONG = 'pong';

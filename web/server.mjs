@@ -1,8 +1,9 @@
 // The magazine's web server: the page's files, held in memory, and one
 // `quillwire --web` for each visitor over a WebSocket, with a bound on
 // everything a stranger can send or hold: the size of a message, the time a
-// silent connection or an idle reader is kept, the seats, the connections
-// from one address, and the hosts and origins that may open a reader.
+// silent connection or an idle reader is kept, the seats, the readers and
+// the connections without a seat that one address may hold, and the hosts
+// and origins that may open a reader.
 //
 //   node server.mjs --reader PATH [options] [PORT]
 // The page's files are read from this file's own folder (tools/serve-web
@@ -17,7 +18,7 @@ import zlib from 'node:zlib';
 
 import { WebSocketServer } from 'ws';
 
-import { CLOSE, MESSAGE_MAX, SAY_NEW, SAY_RESUME, SAY_SEAT } from './protocol.js';
+import { CLOSE, MESSAGE_MAX, SAY_NEW, SAY_PING, SAY_PONG, SAY_RESUME, SAY_SEAT } from './protocol.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 
@@ -31,11 +32,13 @@ const FILES = {
   '/pc_theme.js': 'text/javascript; charset=utf-8',
   '/xterm.mjs': 'text/javascript; charset=utf-8',
   '/xterm.css': 'text/css; charset=utf-8',
-  '/addon-webgl.mjs': 'text/javascript; charset=utf-8',
+  '/quillwire-vga.woff2': 'font/woff2',
+  '/quillwire-vga.LICENSE': 'text/plain; charset=utf-8',
   '/DejaVuSansMono.ttf': 'font/ttf',
   '/DejaVuSansMono.LICENSE': 'text/plain; charset=utf-8',
 };
-const OPTIONAL = new Set(['/DejaVuSansMono.ttf', '/DejaVuSansMono.LICENSE']);
+// The screen's font is one of the two, whichever the build had.
+const OPTIONAL = new Set(['/quillwire-vga.woff2', '/quillwire-vga.LICENSE', '/DejaVuSansMono.ttf', '/DejaVuSansMono.LICENSE']);
 
 // Sent with every answer: scripts and styles only from here, the socket only
 // back to here, no framing by another site, no referrer, no type guessing.
@@ -69,6 +72,14 @@ const OPTIONS = {
 
 // Ten seconds to say which seat a connection wants, at most.
 const HELLO_MS = 10000;
+// A connection that sends no request within this is closed.
+const FIRST_REQUEST_MS = 5000;
+// Connections from one address that hold no seat yet, past the pages it may
+// hold (each may be opening its socket at once): a browser fetches a page's
+// files on six.
+const WAITING_MORE = 8;
+// The page's pings are answered at most this often.
+const PONG_EVERY_MS = 500;
 // A visitor who broke the rules has this long to take the close frame.
 const CLOSE_WAIT_MS = 1000;
 // A reader that will not end on SIGTERM within this is killed.
@@ -168,14 +179,68 @@ function loadFiles() {
   return files;
 }
 
+// Each body under its own strong validator: the compressed ones are other
+// bytes, so a cache never takes one for another.
 function packed(body, type) {
+  const tag = createHash('sha256').update(body).digest('base64url').slice(0, 22);
   return {
     type,
-    etag: `"${createHash('sha256').update(body).digest('base64url').slice(0, 22)}"`,
-    identity: body,
-    br: zlib.brotliCompressSync(body, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }),
-    gzip: zlib.gzipSync(body, { level: 9 }),
+    identity: { body, etag: `"${tag}"` },
+    br: {
+      body: zlib.brotliCompressSync(body, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }),
+      etag: `"${tag}-br"`,
+    },
+    gzip: { body: zlib.gzipSync(body, { level: 9 }), etag: `"${tag}-gzip"` },
   };
+}
+
+// The codings served besides identity, best first where the visitor weighs
+// them alike.
+const CODINGS = ['br', 'gzip'];
+const CODING_ALIASES = { 'x-gzip': 'gzip' };
+const TOKEN = /^[!#$%&'*+.^_`|~0-9a-z-]+$/;
+const WEIGHT = /^q=(0(?:\.\d{0,3})?|1(?:\.0{0,3})?)$/;
+
+// Accept-Encoding as a weight for each coding named ("br;q=0.5, gzip"): an
+// entry with a malformed weight, or not a token, is left out.
+function codingWeights(header) {
+  const weights = new Map();
+  for (const entry of header.toLowerCase().split(',')) {
+    const [name, ...params] = entry.split(';').map((part) => part.trim());
+    if (!TOKEN.test(name)) continue;
+    let weight = 1;
+    for (const param of params) {
+      const q = WEIGHT.exec(param.replace(/\s+/g, ''));
+      if (q) weight = Number(q[1]);
+      else if (/^q\s*=/.test(param)) weight = NaN;
+    }
+    if (!Number.isNaN(weight)) weights.set(CODING_ALIASES[name] || name, weight);
+  }
+  return weights;
+}
+
+// The body to send: the most wanted coding the visitor takes (q above 0)
+// that is smaller than the file itself, or the file itself, which is sent
+// even where identity;q=0 asks otherwise, as nothing else would be taken.
+function chooseBody(file, header) {
+  const weights = codingWeights(header);
+  let best = null;
+  let bestWeight = 0;
+  for (const coding of CODINGS) {
+    const weight = weights.get(coding) ?? weights.get('*') ?? 0;
+    if (weight > bestWeight && file[coding].body.length < file.identity.body.length) {
+      best = coding;
+      bestWeight = weight;
+    }
+  }
+  return best ? { ...file[best], coding: best } : { ...file.identity, coding: null };
+}
+
+// If-None-Match: "*", or a list of validators, weak (W/) or strong, any of
+// which matches the body by the weak comparison.
+function notModified(header, etag) {
+  if (header.trim() === '*') return true;
+  return (header.match(/(?:W\/)?"[^"]*"/g) || []).some((tag) => tag.replace(/^W\//, '') === etag);
 }
 
 // The masthead's blue with a bright cyan Q, 16x16, as an icon file.
@@ -240,29 +305,22 @@ function serveFile(files, settings, req, res) {
   const name = (req.url || '').split('?')[0];
   const file = files.get(name === '/' ? '/index.html' : name);
   if (!file) return plain(res, 404, 'Not here.');
+  const chosen = chooseBody(file, String(req.headers['accept-encoding'] || ''));
   const headers = {
     ...SECURITY_HEADERS,
     'Content-Type': file.type,
     'Cache-Control': 'no-cache',
-    ETag: file.etag,
+    ETag: chosen.etag,
     Vary: 'Accept-Encoding',
   };
-  if (req.headers['if-none-match'] === file.etag) {
+  if (notModified(String(req.headers['if-none-match'] || ''), chosen.etag)) {
     res.writeHead(304, headers);
     return res.end();
   }
-  const accepted = String(req.headers['accept-encoding'] || '');
-  let body = file.identity;
-  for (const coding of ['br', 'gzip']) {
-    if (new RegExp(`\\b${coding}\\b`).test(accepted) && file[coding].length < body.length) {
-      body = file[coding];
-      headers['Content-Encoding'] = coding;
-      break;
-    }
-  }
-  headers['Content-Length'] = body.length;
+  if (chosen.coding) headers['Content-Encoding'] = chosen.coding;
+  headers['Content-Length'] = chosen.body.length;
   res.writeHead(200, headers);
-  res.end(req.method === 'HEAD' ? undefined : body);
+  res.end(req.method === 'HEAD' ? undefined : chosen.body);
 }
 
 // The visitor's address: the peer's, or behind a proxy that says so
@@ -277,48 +335,89 @@ function refuseUpgrade(socket, status, words) {
   socket.end(`HTTP/1.1 ${status} ${words}\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`);
 }
 
+// A connection closed for breaking the rules: its reader ends at once
+// instead of being kept for the grace period.
+function breakRules(ws, code) {
+  ws.brokeRules = true;
+  ws.close(code);
+}
+
+// The connections from each address that hold no seat yet (asking for the
+// page's files, or not yet past the socket's first words), at most a few.
+class Waiting {
+  constructor(limit) {
+    this.limit = limit;
+    this.count = new Map();
+  }
+
+  // A connection from this address: the function that lets it go (once,
+  // however often it is called), or null past the limit.
+  enter(address) {
+    const now = this.count.get(address) || 0;
+    if (now >= this.limit) return null;
+    this.count.set(address, now + 1);
+    let held = true;
+    return () => {
+      if (!held) return;
+      held = false;
+      const left = this.count.get(address) - 1;
+      if (left > 0) this.count.set(address, left);
+      else this.count.delete(address);
+    };
+  }
+}
+
 // The seats: one reader per visitor, kept for the grace period while its
 // page is away, under the visitor's secret.
 class ReadingRoom {
   constructor(settings) {
     this.settings = settings;
     this.readers = new Map();  // secret -> reader
-    this.perAddress = new Map();
+    this.perAddress = new Map();  // address -> readers it holds
     this.stopping = false;
   }
 
-  // A connection from this address, if it is under the limit.
-  admit(address) {
-    const now = this.perAddress.get(address) || 0;
-    if (now >= this.settings.perAddress) return false;
-    this.perAddress.set(address, now + 1);
-    return true;
+  // The readers an address holds, those kept for a page that was cut off too.
+  heldBy(address) {
+    return this.perAddress.get(address) || 0;
   }
 
-  leave(address) {
-    const now = (this.perAddress.get(address) || 1) - 1;
-    if (now > 0) this.perAddress.set(address, now);
-    else this.perAddress.delete(address);
+  hold(reader, address) {
+    if (reader.address !== null) this.release(reader);
+    reader.address = address;
+    this.perAddress.set(address, this.heldBy(address) + 1);
+  }
+
+  release(reader) {
+    const left = this.heldBy(reader.address) - 1;
+    if (left > 0) this.perAddress.set(reader.address, left);
+    else this.perAddress.delete(reader.address);
+    reader.address = null;
   }
 
   // A page asked for a seat: a new reader, or its own reader back.
-  seat(ws, words) {
+  // A visitor coming back to their own reader is never refused for the
+  // readers their address holds; the reader is theirs, wherever they are now.
+  seat(ws, words, address) {
     if (this.stopping) return ws.close(CLOSE.shutdown);
-    if (words === SAY_NEW) return this.startReader(ws);
+    if (words === SAY_NEW) return this.startReader(ws, address);
     const [say, secret, extra] = words.split(' ');
-    if (say !== SAY_RESUME || !secret || extra !== undefined) return ws.close(1008);
+    if (say !== SAY_RESUME || !secret || extra !== undefined) return breakRules(ws, 1008);
     const reader = this.readers.get(secret);
     if (!reader) return ws.close(CLOSE.ended);
+    if (reader.address !== address) this.hold(reader, address);
     this.attach(reader, ws);
     reader.child.kill('SIGWINCH');  // the reader paints its whole screen again
   }
 
-  startReader(ws) {
+  startReader(ws, address) {
+    if (this.heldBy(address) >= this.settings.perAddress) return ws.close(CLOSE.crowded);
     if (this.readers.size >= this.settings.readers) return ws.close(CLOSE.full);
     const secret = randomBytes(24).toString('base64url');
     const child = spawn(this.settings.reader, ['--web'], { stdio: ['pipe', 'pipe', 'ignore'] });
-    const reader = { secret, child, ws: null, lastKey: Date.now(), graceTimer: null, reason: null };
+    const reader = { secret, child, ws: null, address: null, lastKey: Date.now(), graceTimer: null, reason: null };
     this.readers.set(secret, reader);
+    this.hold(reader, address);
     child.stdin.on('error', () => {});  // a reader gone: its exit says the rest
     child.stdout.on('data', (chunk) => this.screen(reader, chunk));
     child.on('error', () => this.ended(reader, CLOSE.failed));
@@ -357,14 +456,16 @@ class ReadingRoom {
   }
 
   // The page's connection closed: a page that said goodbye (closed,
-  // reloaded) ends its reader now; one that was cut off has the grace period.
+  // reloaded) ends its reader now, and so does one the server closed for
+  // breaking the rules; one that was cut off has the grace period.
   detach(ws, code) {
     const reader = ws.reader;
     if (!reader || reader.ws !== ws) return;
     reader.ws = null;
     if (!this.readers.has(reader.secret)) return;  // the reader ended first
     reader.child.stdout.resume();
-    if (code === 1000 || code === 1001 || this.settings.grace === 0) return this.end(reader, CLOSE.ended);
+    const goodbye = code === 1000 || code === 1001;
+    if (goodbye || ws.brokeRules || this.settings.grace === 0) return this.end(reader, CLOSE.ended);
     reader.graceTimer = setTimeout(() => this.end(reader, CLOSE.ended), this.settings.grace * 1000);
   }
 
@@ -379,6 +480,7 @@ class ReadingRoom {
   ended(reader, reason) {
     if (!this.readers.has(reader.secret)) return;
     this.readers.delete(reader.secret);
+    this.release(reader);
     clearTimeout(reader.graceTimer);
     if (reader.ws && reader.ws.readyState === reader.ws.OPEN) reader.ws.close(reader.reason || reason);
     if (this.readers.size === 0) this.onEmpty?.();
@@ -405,36 +507,76 @@ function startServer(settings, files) {
   server.requestTimeout = 20000;
   const wss = new WebSocketServer({ noServer: true, maxPayload: MESSAGE_MAX, perMessageDeflate: false });
 
-  server.on('upgrade', (req, socket, head) => {
+  // Every connection must ask for something soon; one that sends nothing is
+  // closed. Without a proxy in front, the connections that hold no seat are
+  // counted by address from the start; behind one, from the socket's upgrade,
+  // where the visitor's address is known.
+  const waiting = new Waiting(settings.perAddress + WAITING_MORE);
+  const passes = new WeakMap();  // socket -> its release from the waiting
+  const quiet = new WeakMap();  // socket -> its first request's deadline
+  server.on('connection', (socket) => {
     socket.on('error', () => {});
+    quiet.set(socket, setTimeout(() => socket.destroy(), FIRST_REQUEST_MS));
+    socket.once('close', () => heard(socket));
+    if (settings.forwarded) return;
+    const release = waiting.enter(socket.remoteAddress || '');
+    if (!release) return socket.destroy();
+    passes.set(socket, release);
+    socket.once('close', release);
+  });
+  const heard = (socket) => clearTimeout(quiet.get(socket));
+  server.on('request', (req) => heard(req.socket));
+
+  server.on('upgrade', (req, socket, head) => {
+    heard(socket);
     const host = String(req.headers.host || '').toLowerCase();
     const origin = String(req.headers.origin || '').toLowerCase();
     if (!settings.hosts.includes(host) || !settings.origins.includes(origin))
       return refuseUpgrade(socket, 403, 'Forbidden');
     const address = visitorAddress(settings, req);
-    wss.handleUpgrade(req, socket, head, (ws) => visit(ws, address));
+    let release = passes.get(socket);
+    if (!release) {
+      release = waiting.enter(address);
+      if (!release) return refuseUpgrade(socket, 429, 'Too Many Requests');
+      socket.once('close', release);
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => visit(ws, address, release));
   });
 
-  function visit(ws, address) {
+  function visit(ws, address, release) {
     ws.alive = true;
+    ws.lastPong = 0;
     // A message too large and the like: the close frame is sent, and the
     // connection is not kept waiting for an answer to it.
-    ws.on('error', () => setTimeout(() => ws.terminate(), CLOSE_WAIT_MS).unref());
+    ws.on('error', () => {
+      ws.brokeRules = true;
+      setTimeout(() => ws.terminate(), CLOSE_WAIT_MS).unref();
+    });
     if (room.stopping) return ws.close(CLOSE.shutdown);
-    if (!room.admit(address)) return ws.close(CLOSE.crowded);
     ws.on('pong', () => (ws.alive = true));
     const hello = setTimeout(() => ws.terminate(), Math.min(HELLO_MS, settings.idle * 1000));
     ws.on('message', (data, isBinary) => {
       if (isBinary) return room.keys(ws, data);
-      if (ws.reader) return ws.close(1008);  // one seat per connection
+      const words = data.toString('utf8');
+      if (words === SAY_PING) return answerPing(ws);
+      if (ws.reader) return breakRules(ws, 1008);  // one seat per connection
       clearTimeout(hello);
-      room.seat(ws, data.toString('utf8'));
+      release();  // seated, or told why not
+      room.seat(ws, words, address);
     });
     ws.on('close', (code) => {
       clearTimeout(hello);
-      room.leave(address);
       room.detach(ws, code);
     });
+  }
+
+  // The page watches its link by these answers; a flood of pings gets one
+  // answer for each PONG_EVERY_MS, and none while the visitor reads nothing.
+  function answerPing(ws) {
+    const now = Date.now();
+    if (now - ws.lastPong < PONG_EVERY_MS || ws.bufferedAmount > OUT_HIGH) return;
+    ws.lastPong = now;
+    ws.send(SAY_PONG);
   }
 
   // A connection that answers no ping by the next is gone: its reader waits

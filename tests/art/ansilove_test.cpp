@@ -16,13 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "screen/screen_model.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/screen_frame.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"
 #include "tools/art_pack.h"
@@ -74,22 +74,9 @@ Glyph glyphAt(const Image& img, int row, int col, uint32_t background) {
     return g;
 }
 
-struct Scratch {
-    fs::path dir;
-    Scratch() {
-        char templ[] = "/tmp/ansilove-test-XXXXXX";
-        dir = mkdtemp(templ);
-    }
-    ~Scratch() { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return (dir / name).string();
-    }
-};
-
 // ansilove's picture of a .ans: 8-pixel cells, as the SAUCE record asks.
-Image ansilove(const Scratch& s, const std::string& name, const std::string& file) {
-    std::string in = s.write(name, file), out = (s.dir / (name + ".png")).string();
+Image ansilove(const ScratchDir& s, const std::string& name, const std::string& file) {
+    std::string in = s.write(name, file), out = s.file(name + ".png");
     std::string command = std::string(QW_ANSILOVE) + " -q -o '" + out + "' '" + in + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return readPng(out);
@@ -106,7 +93,7 @@ std::vector<int> sheetBytes() {
 
 const Font& ansiloveFont() {
     static Font font = [] {
-        Scratch s;
+        ScratchDir s;
         std::string sheet = "\x1b[2J\x1b[1;37m";
         for (int b : sheetBytes()) sheet.push_back(static_cast<char>(b));
         Image img = ansilove(s, "sheet.ans", sheet);
@@ -124,10 +111,10 @@ const Font& ansiloveFont() {
 
 const Font& previewFont() {
     static Font font = [] {
-        Scratch s;
+        ScratchDir s;
         Frame sheet;
         for (int b = 0; b < 256; ++b) sheet.cells[b] = Cell{static_cast<uint8_t>(b), 0x0F};
-        std::string path = (s.dir / "sheet.png").string();
+        std::string path = s.file("sheet.png");
         EXPECT_EQ(renderPng(sheet, path), "");
         Image img = readPng(path);
         Font f{};
@@ -175,14 +162,8 @@ std::vector<Unit> issueUnits() {
     return units;
 }
 
-ScreenModel modelOf(const std::string& bytes) {
-    ScreenModel model;
-    model.feed(bytes.data(), bytes.size());
-    return model;
-}
-
 TEST(Ansilove, DrawsEveryExportedPictureAsTheReaderAndThePreviewDo) {
-    Scratch s;
+    ScratchDir s;
     std::vector<Unit> units = issueUnits();
     std::vector<PackEntry> pictures = packEntries(units);
     ASSERT_GE(pictures.size(), 30u);
@@ -197,7 +178,7 @@ TEST(Ansilove, DrawsEveryExportedPictureAsTheReaderAndThePreviewDo) {
                 ASSERT_TRUE(shown.at(row, col) == shown.at(SCREEN_ROWS - 1, SCREEN_COLS - 1)) << p.source;
 
         expectCells(p.source + " (ansilove)", ansilove(s, p.name, file), shown, rows, ansiloveFont(), true);
-        std::string preview = (s.dir / (p.name + ".preview.png")).string();
+        std::string preview = s.file(p.name + ".preview.png");
         ASSERT_EQ(renderPng(shown, preview), "");
         expectCells(p.source + " (preview)", readPng(preview), shown, SCREEN_ROWS, previewFont(), false);
     }
@@ -224,7 +205,7 @@ TEST(Ansilove, EachFontTellsTheGlyphsApart) {
 // Any Screen of the issue, text page or picture, goes out and comes back in as
 // the same screen, the same cursor and the same colours.
 TEST(Ansilove, EveryScreenOfTheIssueComesBackFromItsAnsUnchanged) {
-    Scratch s;
+    ScratchDir s;
     int screens = 0;
     for (const Unit& unit : issueUnits())
         for (const Declaration& d : unit.declarations) {
@@ -248,20 +229,17 @@ TEST(Ansilove, EveryScreenOfTheIssueComesBackFromItsAnsUnchanged) {
 }
 
 std::string fixture() {
-    std::ifstream in(std::string(QW_SOURCE_DIR) + "/tests/art/holly.ans", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return readFile(std::string(QW_SOURCE_DIR) + "/tests/art/holly.ans");
 }
 
 TEST(Ansilove, AnArtistsFileGoesInThroughTheCompilerAndComesOutTheSame) {
-    Scratch s;
+    ScratchDir s;
     const std::string original = fixture();
-    fs::create_directory(s.dir / "unit");
+    fs::create_directory(s.file("unit"));
     s.write("unit/unit.txt", "screen hollyScreen holly.ans\n");
     s.write("unit/holly.ans", original);
     Problems problems;
-    Unit unit = readUnit((s.dir / "unit").string(), problems);
+    Unit unit = readUnit(s.file("unit"), problems);
     checkUnit(unit, "", problems);
     ASSERT_TRUE(problems.empty()) << problems.messages.front();
     ASSERT_EQ(problems.warnings.size(), 1u);
@@ -299,33 +277,26 @@ std::string run(const std::string& command) {
     return out;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The command lines reach the same work: qwpreview --ans, issuec --from-ans and --pack.
 TEST(Ansilove, TheToolsWriteTheSameFiles) {
-    Scratch s;
+    ScratchDir s;
     const std::string cabin = std::string(QW_SOURCE_DIR) + "/issue/gallery/cabin.qw";
-    run(std::string(QW_QWPREVIEW) + " --ans '" + (s.dir / "cabin.ans").string() + "' '" + cabin + "'");
+    run(std::string(QW_QWPREVIEW) + " --ans '" + s.file("cabin.ans") + "' '" + cabin + "'");
     Problems problems;
     std::string file, error;
     ASSERT_TRUE(exportScreen(readPageFile(cabin, problems).at(0), file, error)) << error;
-    EXPECT_EQ(readFile(s.dir / "cabin.ans"), file);
+    EXPECT_EQ(s.read("cabin.ans"), file);
     EXPECT_EQ(readSauce(file)->author, "Frostbyte");
 
     std::string holly = std::string(QW_SOURCE_DIR) + "/tests/art/holly.ans";
     EXPECT_EQ(run(std::string(QW_ISSUEC) + " --from-ans '" + holly + "' 2>/dev/null"),
               artToSource(readArtFile(holly, problems)));
 
-    run(std::string(QW_ISSUEC) + " --pack '" + (s.dir / "pack").string() + "' '" + QW_SOURCE_DIR +
+    run(std::string(QW_ISSUEC) + " --pack '" + s.file("pack") + "' '" + QW_SOURCE_DIR +
         "/issue/gallery' >/dev/null");
-    EXPECT_EQ(readFile(s.dir / "pack" / "gallery-cabin.ans"), file);
-    EXPECT_TRUE(fs::exists(s.dir / "pack" / "FILE_ID.DIZ"));
-    EXPECT_TRUE(fs::exists(s.dir / "pack" / "INDEX.TXT"));
+    EXPECT_EQ(s.read("pack/gallery-cabin.ans"), file);
+    EXPECT_TRUE(fileExists(s.file("pack/FILE_ID.DIZ")));
+    EXPECT_TRUE(fileExists(s.file("pack/INDEX.TXT")));
 }
 
 }  // namespace

@@ -89,14 +89,15 @@ TEST(Door, TheStreamIsExactAndCallersKeysPageTheArticle) {
         {"x", screenOnCallerStream(pageOneScreen)},
         {string(1, place.key), screenOnCallerStream(place.section->menu)},
         {string(1, place.letter), "\x1b[2J\x1b[H" + pageOut(a, 0)},
-        {"\x1b[U", pageOut(a, 1)},                      // PgDn, ANSI-BBS
-        {"\x1b[V", pageOut(a, 0)},                      // PgUp, ANSI-BBS
-        {"\x1b[K", pageOut(a, a.pageCount - 1)},        // End, ANSI-BBS
-        {"\x1b[H", pageOut(a, 0)},                      // Home
-        {"\x1b[6~", pageOut(a, 1)},                     // PgDn, VT220
-        {string("\0\x49", 2), pageOut(a, 0)},           // PgUp, DOORWAY
-        {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},            // terminal replies are no keys
-        {"\x1b[99~", ""},                               // nor is a sequence nobody knows
+        {"\x1b[U", pageOut(a, 1)},                            // PgDn, ANSI-BBS
+        {"\x1b[V", pageOut(a, 0)},                            // PgUp, ANSI-BBS
+        {"\x1b[K", pageOut(a, a.pageCount - 1)},              // End, ANSI-BBS
+        {"\x1b[H", pageOut(a, 0)},                            // Home
+        {"\x1b[6~", pageOut(a, 1)},                           // PgDn, VT220
+        {string("\0\x49", 2), pageOut(a, 0)},                 // PgUp, DOORWAY
+        {"\x1b[?1;2c\x1b[12;40R\x1b[I", ""},                  // terminal replies are no keys
+        {"\x1b[99~", ""},                                     // nor is a sequence nobody knows
+        {"\x1a", ""},                                         // a caller's Ctrl-Z suspends nothing
         {"\x1b", screenOnCallerStream(place.section->menu)},  // a lone ESC, after its wait
     };
     for (const auto& step : steps) {
@@ -302,6 +303,17 @@ TEST(Door, WhenTheCallersTimeRunsOutABoxSaysSoAndTheReaderEnds) {
     for (const string& l : lines) text += l + "\r\n";
     writeFile(dir.file("DOOR.SYS"), text);
     DoorSession s({{"/0", "--door", "--dropfile", dir.file("DOOR.SYS")}});
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
+    EXPECT_TRUE(boxShows(s.output(), doorTimeUpText)) << s.output();
+}
+
+// A time left of -1 is no time at all: the call ends at once as time up.
+TEST(Door, ANegativeTimeLeftEndsTheCallAtOnce) {
+    ScratchDir dir;
+    writeFile(dir.file("door32.sys"),
+              "0\r\n0\r\n38400\r\nMystic\r\n1\r\nAda Tinker\r\nada\r\n20\r\n-1\r\n1\r\n1\r\n");
+    DoorSession s({{"/0", "--door", "--dropfile", dir.file("door32.sys")}});
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_TRUE(boxShows(s.output(), doorTimeUpText)) << s.output();

@@ -10,6 +10,14 @@
 
 namespace {
 
+// Where the palette is OSC 4's, the fallback gives back each of the sixteen
+// by name: st ignores OSC 104 without a list, and reads one colour of a list.
+const std::string LISTED_RESET = [] {
+    std::string reset;
+    for (int n = 0; n < 16; ++n) reset += "\x1b]104;" + std::to_string(n) + "\a";
+    return reset;
+}();
+
 struct CapsCase {
     const char* term;
     const char* colorterm;
@@ -97,7 +105,8 @@ TEST(Capabilities, AMultiplexerInTheEnvironmentHasTheLastWord) {
         EXPECT_EQ(caps.lineDrawingInUtf8, c.m.tmux && *c.m.tmux) << "tmux draws the DEC set in UTF-8";
         EXPECT_EQ(caps.backColorErase, c.bce);
         EXPECT_EQ(caps.setPalette, c.paletteSet ? pcPaletteSequence(PaletteForm::osc4) : "");
-        EXPECT_EQ(caps.resetPalette, c.paletteSet ? "\x1b]104\a" : "");
+        EXPECT_EQ(caps.resetPalette, c.paletteSet ? LISTED_RESET : "");
+        EXPECT_EQ(caps.askPalette, c.paletteSet);
         EXPECT_EQ(caps.sixteen, c.paletteSet ? ALL_SIXTEEN : 0);
     }
     // The terminal's own palette, as the reader asked, stays asked for inside tmux.
@@ -155,23 +164,25 @@ TEST(Capabilities, ThePaletteSetWhereTheEntryCanGiveItBack) {
     const struct {
         const char* term;
         PaletteForm form;
-        const char* reset;
+        std::string reset;
         bool sixteen;
     } cases[] = {
-        {"xterm-256color", PaletteForm::osc4, "\x1b]104\a", true},
-        {"vte-256color", PaletteForm::osc4, "\x1b]104\a", true},
+        {"xterm-256color", PaletteForm::osc4, LISTED_RESET, true},
+        {"vte-256color", PaletteForm::osc4, LISTED_RESET, true},
+        {"st-256color", PaletteForm::osc4, LISTED_RESET, true},
         {"linux", PaletteForm::linuxConsole, "\x1b]R", true},
         {"rxvt-unicode-256color", PaletteForm::none, "", false},  // no oc: it could not be given back
         {"tmux-256color", PaletteForm::none, "", false},
         {"xterm", PaletteForm::none, "", false},
-        {"xterm-direct", PaletteForm::osc4, "\x1b]104\a", true},  // xterm, though its entry has no initc
-        {"ansi", PaletteForm::none, "", true},  // a PC's own terminal
+        {"xterm-direct", PaletteForm::osc4, LISTED_RESET, true},  // xterm, though its entry has no initc
+        {"ansi", PaletteForm::none, "", true},                    // a PC's own terminal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
         const TerminalCaps caps = detectCapabilities(c.term, nullptr, "UTF-8");
         EXPECT_EQ(caps.setPalette, pcPaletteSequence(c.form));
         EXPECT_EQ(caps.resetPalette, c.reset);
+        EXPECT_EQ(caps.askPalette, c.reset == LISTED_RESET) << "asked where the palette is OSC 4's";
         EXPECT_EQ(caps.sixteen, c.sixteen ? ALL_SIXTEEN : 0);
         const TerminalCaps own = detectCapabilities(c.term, nullptr, "UTF-8", Palette::terminals);
         EXPECT_EQ(own.setPalette, "");
@@ -247,6 +258,28 @@ TEST(Capabilities, EachPcColourHasTheNearestEntryOf256) {
                 << "colour " << c << ": entry " << i << " is nearer";
     }
     EXPECT_EQ(PC_NEAREST_256[PC_BROWN], 130);  // (175,95,0), not olive
+}
+
+// Only a terminal that can move its cursor shows a screen (TERM=dumb
+// cannot); one without an entry is taken for an xterm, which can. A PC's
+// ANSI terminal and the Linux console are not asked how modes stand: they
+// would show the question.
+TEST(Capabilities, WhatATerminalCanBeAskedAndWhetherItAddressesTheCursor) {
+    if (!detectCapabilities("dumb", nullptr, "UTF-8").known)
+        GTEST_SKIP() << "no terminfo entry for dumb here";
+    const struct {
+        const char* term;
+        bool addresses, askModes;
+    } cases[] = {
+        {"dumb", false, true}, {"xterm-256color", true, true}, {"no-such-terminal", true, true},
+        {nullptr, true, true}, {"ansi", true, false},          {"linux", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "TERM unset");
+        const TerminalCaps caps = detectCapabilities(c.term, nullptr, "UTF-8");
+        EXPECT_EQ(caps.addressesCursor, c.addresses);
+        EXPECT_EQ(caps.askModes, c.askModes);
+    }
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ ScreenModel farConsole(const std::string& stream) {
     return far;
 }
 
+// A program that forgets to install a console is stopped at its first call,
+// saying so, rather than given the real terminal (raw mode, the alternate
+// screen). The check runs in a fresh process, where nothing is installed.
+TEST(NoConsole, ACallWithNoneInstalledStopsAndSaysSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(putText("x"), "before any console was installed");
+    EXPECT_DEATH(readKeyNoEcho(), "before any console was installed");
+}
+
 TEST(StreamMode, BytesGoOutExactlyWithCrLf) {
     openMemoryConsole({}, true);
     std::string all;

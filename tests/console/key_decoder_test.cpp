@@ -2,6 +2,7 @@
 // rxvt, the Linux console, and callers' ANSI-BBS terminals with DOORWAY mode.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -148,15 +149,15 @@ TEST(KeyDecoderWait, ALoneEscIsTheEscKeyOnlyAfterTheWait) {
 TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
     KeyDecoder d;
     std::string out;
-    EXPECT_FALSE(d.takeKeyboardOffer());
+    EXPECT_FALSE(d.takeReplies().keyboardOffered);
     d.feed("\x1b[?0u", 5, out);
-    EXPECT_TRUE(d.takeKeyboardOffer());
-    EXPECT_FALSE(d.takeKeyboardOffer());
+    EXPECT_TRUE(d.takeReplies().keyboardOffered);
+    EXPECT_FALSE(d.takeReplies().keyboardOffered);
     d.feed("\x1b[27u", 5, out);
     EXPECT_FALSE(d.pending());
     EXPECT_EQ(out, "\x1b");
     d.feed("\x1b[5u", 4, out);  // a key's code, not an answer
-    EXPECT_FALSE(d.takeKeyboardOffer());
+    EXPECT_FALSE(d.takeReplies().keyboardOffered);
 }
 
 // The answer to who the terminal is (DA2) is no key, and is told once: GNU
@@ -193,6 +194,78 @@ TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
             EXPECT_EQ(d.takeIdentity(), TerminalIdentity::unknown);
         }
     }
+}
+
+// The terminal's answers about its palette (OSC 4, ended by BEL or ST), its
+// modes (DECRQM) and its attributes (DA1) are never keys, in one read or
+// split anywhere; what they say is told once. A palette answer that makes no
+// sense, or an OSC broken off, says nothing and types nothing.
+TEST(KeyDecoderAnswers, PaletteModesAndAttributes) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint16_t palette;     // the colours told
+        const char* colour3;  // colour 3 as told, where it is
+        std::array<ModeState, 3> modes;
+        int attributes;
+        std::string keys;
+    } cases[] = {
+        {"one colour, BEL", "\x1b]4;3;rgb:1a1a/2b2b/3c3c\x07k", 1 << 3, "rgb:1a1a/2b2b/3c3c", {}, 0, "k"},
+        {"two in one answer, ST",
+         "\x1b]4;3;rgb:f/0a/123;15;rgb:ffff/ffff/ffff\x1b\\k",
+         1 << 3 | 1 << 15,
+         "rgb:f/0a/123",
+         {},
+         0,
+         "k"},
+        {"beyond sixteen", "\x1b]4;16;rgb:00/00/00\x07k", 0, nullptr, {}, 0, "k"},
+        {"not rgb", "\x1b]4;3;#102030\x07k", 0, nullptr, {}, 0, "k"},
+        {"five digits", "\x1b]4;3;rgb:12345/0/0\x07k", 0, nullptr, {}, 0, "k"},
+        {"another OSC", "\x1b]11;rgb:0/0/0\x07k", 0, nullptr, {}, 0, "k"},
+        {"broken off by a control byte", "\x1b]4;3;rgb:1/2/3\rk", 0, nullptr, {}, 0, "\rk"},
+        {"broken off by ESC", "\x1b]4;3;rgb:1/2/3\x1b[Ak", 0, nullptr, {}, 0, UP + "k"},
+        {"too long", "\x1b]4;3;" + std::string(200, '0') + "\x07k", 0, nullptr, {}, 0, "k"},
+        {"modes",
+         "\x1b[?7;1$y\x1b[?25;2$y\x1b[?1036;0$yk",
+         0,
+         nullptr,
+         {ModeState::set, ModeState::reset, ModeState::unknown},
+         0,
+         "k"},
+        {"a mode not asked", "\x1b[?1049;1$yk", 0, nullptr, {}, 0, "k"},
+        {"permanently set", "\x1b[?7;3$yk", 0, nullptr, {ModeState::unknown, {}, {}}, 0, "k"},
+        {"attributes", "\x1b[?62;22c\x1b[?1;2ck", 0, nullptr, {}, 2, "k"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            KeyDecoder d;
+            std::string out;
+            d.feed(c.bytes.data(), split, out);
+            d.feed(c.bytes.data() + split, c.bytes.size() - split, out);
+            if (out != c.keys) {
+                ADD_FAILURE() << "split at " << split << ": keys " << testing::PrintToString(out);
+                break;
+            }
+            const TerminalReplies r = d.takeReplies();
+            EXPECT_EQ(r.paletteAnswered, c.palette);
+            if (c.colour3) {
+                EXPECT_STREQ(r.palette[3].text.data(), c.colour3);
+            }
+            EXPECT_EQ(r.modes, c.modes);
+            EXPECT_EQ(r.attributesAnswered, c.attributes);
+            EXPECT_FALSE(d.takeReplies().any());
+        }
+    }
+}
+
+// A caller's line has no palette to answer: ESC ] is ESC and then ']'.
+TEST(KeyDecoderAnswers, ACallersEscBracketIsTwoKeys) {
+    KeyDecoder d(HighBytes::cp437, KeyLine::caller);
+    std::string out;
+    d.feed("\x1b]4", 3, out);
+    EXPECT_EQ(out, "\x1b]4");
+    EXPECT_FALSE(d.takeReplies().any());
 }
 
 // Bytes as they come in reads: on a terminal an ESC and a printable key in

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -84,7 +86,7 @@ TEST(Terminfo, EveryCapabilityAsNcursesReadsIt) {
         for (const char* flag : {"RGB", "Tc", "AX", "XT"})
             EXPECT_EQ(entry->extendedFlag(flag), tput(term, flag).status == 0) << flag;
         for (const StringCap& s : STRINGS) {
-            const char* mine = entry->string(s.cap);
+            const char* mine = entry->stringCapability(s.cap);
             const Answer theirs = tput(term, s.name);
             EXPECT_EQ(mine != nullptr, theirs.status == 0) << s.name;
             if (mine) {
@@ -136,9 +138,9 @@ TEST(Terminfo, FoundWhereTheEnvironmentPoints) {
     EXPECT_EQ(e->number(TerminfoNumber::colors), 256);
     EXPECT_TRUE(e->extendedFlag("RGB"));
     EXPECT_FALSE(e->extendedFlag("Tc"));
-    EXPECT_STREQ(e->string(smcup), "\x1b[?1049h");
-    EXPECT_STREQ(e->string(rep), "%p1%c\x1b[%p2%{1}%-%db");
-    EXPECT_EQ(e->string(acsc), nullptr);
+    EXPECT_STREQ(e->stringCapability(smcup), "\x1b[?1049h");
+    EXPECT_STREQ(e->stringCapability(rep), "%p1%c\x1b[%p2%{1}%-%db");
+    EXPECT_EQ(e->stringCapability(acsc), nullptr);
     // No name reaches a path outside the database.
     for (const char* name : {"", ".", "..", "q/qw-test", "../q/qw-test"}) EXPECT_FALSE(findTerminfo(name)) << name;
     ::unsetenv("TERMINFO");
@@ -155,9 +157,9 @@ TEST(Terminfo, BrokenFilesAreRefusedWhole) {
     // Every truncation either parses into bounds or is refused; none reads past
     // the end (the sanitizer build runs this too).
     for (size_t n = 0; n < good.size(); ++n) {
-        const std::optional<TerminfoEntry> e = TerminfoEntry::parse(good.substr(0, n));
+        const auto e = TerminfoEntry::parse(good.substr(0, n));
         if (!e) continue;
-        for (int i = 0; i < 420; ++i) (void)e->string(static_cast<TerminfoString>(i));
+        for (int i = 0; i < 420; ++i) (void)e->stringCapability(static_cast<TerminfoString>(i));
         (void)e->extendedFlag("RGB");
     }
     auto patched = [&](size_t at, std::string bytes) {
@@ -166,16 +168,29 @@ TEST(Terminfo, BrokenFilesAreRefusedWhole) {
         return b;
     };
     const size_t tableSize = static_cast<uint8_t>(good[10]) | static_cast<uint8_t>(good[11]) << 8;
+    // Each is refused at its byte (from 1; 0 for the file as a whole). The
+    // string table's place is past the header, names and counts: after byte 12.
     const struct {
-        const char* what;
         std::string bytes;
+        size_t at;
+        const char* why;
     } broken[] = {
-        {"no magic", patched(0, "\x1a\x03")},
-        {"a negative count", patched(4, "\xff\xff")},
-        {"a string table past the end", patched(10, std::string{char((tableSize + 4096) & 0xff), char((tableSize + 4096) >> 8)})},
-        {"too large", good + std::string(TERMINFO_ENTRY_MAX, '\0')},
+        {patched(0, "\x1a\x03"), 1, "not a compiled terminfo entry"},
+        {patched(4, "\xff\xff"), 5, "a count is negative"},
+        {patched(10, std::string{char((tableSize + 4096) & 0xff), char((tableSize + 4096) >> 8)}), SIZE_MAX,
+         "a part runs past the end of the file"},
+        {good.substr(0, 11), 0, "shorter than a terminfo header"},
+        {good + std::string(TERMINFO_ENTRY_MAX, '\0'), 0, "larger than a terminfo entry may be"},
     };
-    for (const auto& b : broken) EXPECT_FALSE(TerminfoEntry::parse(b.bytes)) << b.what;
+    for (const auto& b : broken) {
+        const auto e = TerminfoEntry::parse(b.bytes);
+        ASSERT_FALSE(e) << b.why;
+        EXPECT_EQ(e.error().why, b.why);
+        if (b.at == SIZE_MAX)
+            EXPECT_GT(e.error().at, 12u) << b.why;
+        else
+            EXPECT_EQ(e.error().at, b.at) << b.why;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The real xterm, on a virtual X display: the modes the reader changes while
-// reading (the cursor, autowrap, Alt sending ESC) stand as they were before it
-// once it has gone, by each ending signal, as xterm itself reports them.
+// The real xterm and st, on a virtual X display: the modes the reader changes
+// while reading (the cursor, autowrap, Alt sending ESC) and the user's own
+// palette stand as they were before it once it has gone, by each ending
+// signal, as the terminal itself reports them.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@ namespace {
 using std::string;
 
 constexpr const char* XTERM = "/usr/bin/xterm";
+constexpr const char* ST = "/usr/bin/st";
 constexpr const char* XVFB = "/usr/bin/Xvfb";
 
 // A virtual X display of its own for the test's life.
@@ -62,17 +64,20 @@ private:
     string name_;
 };
 
-// xterm running the probe to its end; false if it did not end in time.
-bool runInXterm(const string& display, const string& out, int signal) {
+// The terminal running the probe to its end; false if it did not end in time.
+// xterm's entry has no palette to set; xterm-256color's has.
+bool runInTerminal(const char* terminal, const string& display, const string& out, int signal) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("DISPLAY", display.c_str(), 1);
-        ::setenv("TERM", "xterm", 1);
         const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 2);  // xterm's words on fonts it does not find
+        ::dup2(null, 2);  // the terminal's words on fonts it does not find
         const string sig = std::to_string(signal);
-        ::execl(XTERM, XTERM, "-geometry", "80x25", "-e", QW_XTERM_PROBE, out.c_str(), QW_QUILLWIRE, sig.c_str(),
-                static_cast<char*>(nullptr));
+        const bool st = string(terminal) == ST;
+        // st sets TERM itself (st-256color); xterm is told.
+        if (!st) ::setenv("TERM", "xterm-256color", 1);
+        ::execl(terminal, terminal, st ? "-g" : "-geometry", "80x25", "-e", QW_XTERM_PROBE, out.c_str(),
+                QW_QUILLWIRE, sig.c_str(), st ? "palette" : "modes", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -88,8 +93,8 @@ bool runInXterm(const string& display, const string& out, int signal) {
     return true;
 }
 
-TEST(Xterm, TheModesStandAsTheyWereAfterEveryEndingSignal) {
-    for (const char* tool : {XTERM, XVFB})
+TEST(Xterm, TheModesAndPaletteStandAsTheyWereAfterEveryEndingSignal) {
+    for (const char* tool : {XTERM, ST, XVFB})
         if (::access(tool, X_OK) != 0) {
             if (std::getenv("CI")) FAIL() << tool << " is missing";
             GTEST_SKIP() << tool << " is missing";
@@ -97,18 +102,27 @@ TEST(Xterm, TheModesStandAsTheyWereAfterEveryEndingSignal) {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
     ScratchDir dir;
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(signal);
-        const string out = dir.file("modes");
-        ::unlink(out.c_str());
-        ASSERT_TRUE(runInXterm(display.name(), out, signal));
-        const string text = readFile(out);
-        const size_t newline = text.find('\n');
-        ASSERT_NE(newline, string::npos) << text;
-        const string before = text.substr(0, newline), after = text.substr(newline + 1, text.size() - newline - 2);
-        // Hidden, autowrap on, Alt plain: each the other way while reading.
-        EXPECT_EQ(before, "25:2 7:1 1036:2 ");
-        EXPECT_EQ(after, before);
+    for (const char* terminal : {XTERM, ST}) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(string(terminal) + " " + std::to_string(signal));
+            const string out = dir.file("modes");
+            ::unlink(out.c_str());
+            ASSERT_TRUE(runInTerminal(terminal, display.name(), out, signal));
+            const string text = readFile(out);
+            const size_t newline = text.find('\n');
+            ASSERT_NE(newline, string::npos) << text;
+            const string before = text.substr(0, newline),
+                         after = text.substr(newline + 1, text.size() - newline - 2);
+            // Hidden, autowrap on, Alt plain: each the other way while reading.
+            if (string(terminal) == XTERM) {
+                EXPECT_EQ(before.substr(0, 16), "25:2 7:1 1036:2 ");
+            }
+            // The user's theme, as the terminal tells it.
+            EXPECT_NE(before.find(" 1=rgb:1212/3434/5656 "), string::npos) << before;
+            EXPECT_NE(before.find(" 12=rgb:0a0a/0b0b/0c0c "), string::npos) << before;
+            EXPECT_EQ(before.find("=?"), string::npos) << before;
+            EXPECT_EQ(after, before);
+        }
     }
 }
 

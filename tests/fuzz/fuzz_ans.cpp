@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "screen/screen_model.h"
+#include "tests/support/screen_frame.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"
 #include "tools/content_source.h"
@@ -22,12 +23,6 @@ namespace {
 [[noreturn]] void finding(const char* what, const std::string& detail = "") {
     std::fprintf(stderr, "fuzz_ans: %s\n%s\n", what, detail.c_str());
     std::abort();
-}
-
-ScreenModel modelOf(const std::string& bytes) {
-    ScreenModel model;
-    model.feed(bytes.data(), bytes.size());
-    return model;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ void askEverything(const TerminfoEntry& e) {
     for (int i = 0; i < NUMBERS_MAX; ++i)
         if (e.number(static_cast<TerminfoNumber>(i)) < -1) finding("a number below -1");
     for (int i = 0; i < STRINGS_MAX; ++i) {
-        const char* s = e.string(static_cast<TerminfoString>(i));
+        const char* s = e.stringCapability(static_cast<TerminfoString>(i));
         if (!s) continue;
         const std::string text = withoutPadding(s);
         if (text.size() > std::strlen(s)) finding("a string grew without its delays");
@@ -41,7 +41,7 @@ void askEverything(const TerminfoEntry& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::optional<TerminfoEntry> entry = TerminfoEntry::parse(bytes);
+    const auto entry = TerminfoEntry::parse(bytes);
     if (!entry) return 0;
     askEverything(*entry);
     return 0;

@@ -24,7 +24,13 @@ extern const int ANNOUNCEMENT_PAGES;
 namespace {
 
 struct Line {
-    std::string board, number, speed, sysop;  // speed "voice" for a voice line
+    std::string board, town, number, speed, sysop;  // speed "voice" for a voice line
+};
+
+struct Subject {
+    std::string name;
+    std::vector<std::string> words;  // regular expressions
+    std::set<std::string> pages;     // "Editor's Corner B page 3"
 };
 
 struct Facts {
@@ -32,6 +38,8 @@ struct Facts {
     std::vector<std::string> banned;    // words and phrases, lower case
     int boardRows = 0, boards = 0;      // Boards rows; boards, not counting "line 2" rows
     std::string boardList;              // the magazine's "Board list" fact as written
+    std::string network;                // the magazine's "Network" fact as written
+    std::vector<Subject> subjects;      // Running subjects
 };
 
 std::string trim(const std::string& s) {
@@ -39,13 +47,47 @@ std::string trim(const std::string& s) {
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
+// A table row's cells; "\\|" is a bar inside a cell.
 std::vector<std::string> cellsOf(const std::string& row) {
     std::vector<std::string> cells;
-    std::stringstream in(row.substr(1));
     std::string cell;
-    while (std::getline(in, cell, '|')) cells.push_back(trim(cell));
-    if (!cells.empty() && cells.back().empty()) cells.pop_back();
+    for (size_t i = 1; i < row.size(); ++i) {
+        if (row[i] == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
+            cell += row[++i];
+        } else if (row[i] == '|') {
+            cells.push_back(trim(cell));
+            cell.clear();
+        } else {
+            cell += row[i];
+        }
+    }
+    if (!trim(cell).empty()) cells.push_back(trim(cell));
     return cells;
+}
+
+// "Editor's Corner B pages 2, 4; Humor and Fun A page 7" as one name a page.
+std::set<std::string> pagesOf(const std::string& cell) {
+    std::set<std::string> pages;
+    static const std::regex entry(R"(\s*(.*?) pages? ([\d, ]+)\s*)");
+    std::stringstream in(cell);
+    for (std::string part; std::getline(in, part, ';');) {
+        std::smatch m;
+        EXPECT_TRUE(std::regex_match(part, m, entry)) << "a page list entry: " << part;
+        std::stringstream numbers(m[2].str());
+        for (std::string n; std::getline(numbers, n, ',');) pages.insert(m[1].str() + " page " + trim(n));
+    }
+    return pages;
+}
+
+std::vector<std::string> backticked(const std::string& cell) {
+    std::vector<std::string> out;
+    for (size_t a = cell.find('`'); a != std::string::npos; a = cell.find('`', a + 1)) {
+        size_t b = cell.find('`', a + 1);
+        if (b == std::string::npos) break;
+        out.push_back(cell.substr(a + 1, b - a - 1));
+        a = b;
+    }
+    return out;
 }
 
 // The tables of FACTS.md, by their section headings.
@@ -70,14 +112,18 @@ const Facts& facts() {
             std::vector<std::string> c = cellsOf(line);
             if (section == "Boards" && c.size() == 6) {
                 EXPECT_EQ(f.lines.count(c[3]), 0u) << c[3] << " is in the Boards table twice";
-                f.lines[c[3]] = {c[0], c[3], c[4], c[5]};
+                f.lines[c[3]] = {c[0], c[1], c[3], c[4], c[5]};
                 ++f.boardRows;
                 if (c[0].find(", line ") == std::string::npos) ++f.boards;
             } else if (section == "The magazine" && c.size() == 2 && c[0] == "Board list") {
                 f.boardList = c[1];
+            } else if (section == "The magazine" && c.size() == 2 && c[0] == "Network") {
+                f.network = c[1];
             } else if (section == "Other numbers" && c.size() == 3) {
                 EXPECT_EQ(f.lines.count(c[1]), 0u) << c[1] << " is in the fact sheet twice";
-                f.lines[c[1]] = {c[0], c[1], c[2], ""};
+                f.lines[c[1]] = {c[0], "", c[1], c[2], ""};
+            } else if (section == "Running subjects" && c.size() == 3) {
+                f.subjects.push_back({c[0], backticked(c[1]), pagesOf(c[2])});
             } else if (section == "Words the issue does not use" && c.size() == 2) {
                 std::string w = c[0];
                 std::transform(w.begin(), w.end(), w.begin(),
@@ -87,6 +133,7 @@ const Facts& facts() {
         }
         EXPECT_GT(f.lines.size(), 50u) << "the Boards table did not parse";
         EXPECT_GT(f.banned.size(), 10u) << "the word list did not parse";
+        EXPECT_GE(f.subjects.size(), 6u) << "the running subjects did not parse";
         return f;
     }();
     return f;
@@ -216,6 +263,12 @@ TEST(Facts, TheBoardListShowsEveryLineOfTheTable) {
             << number << " is listed under another name\n  " << trim(*row);
         EXPECT_NE(row->find(" " + line.speed + " "), std::string::npos) << line.board << "\n  " << trim(*row);
         EXPECT_NE(row->find(line.sysop), std::string::npos) << line.board << "\n  " << trim(*row);
+        // A town too long for its column keeps every word, shortened (Red River
+        // Xing, Penobscot Fls.): a name cut after a word can land on a real town.
+        const std::string town = trim(row->substr(21, 15));
+        auto wordsIn = [](const std::string& s) { return std::count(s.begin(), s.end(), ' ') + 1; };
+        EXPECT_TRUE(town == line.town || wordsIn(town) == wordsIn(line.town))
+            << line.board << ": " << line.town << " shown as " << town;
     }
 }
 
@@ -256,6 +309,33 @@ TEST(Facts, NoPageUsesAWordTheMagazineDoesNot) {
         }
 }
 
+// A running subject stays on the pages the fact sheet allows it, and each of
+// those pages still has it (a stale row would allow a page nothing).
+TEST(Facts, RunningSubjectsStayOnTheirPages) {
+    for (const Subject& subject : facts().subjects) {
+        ASSERT_FALSE(subject.words.empty()) << subject.name;
+        std::vector<std::regex> words;
+        for (const std::string& w : subject.words) words.emplace_back(w, std::regex::icase);
+        std::set<std::string> found;
+        for (const Page& p : issue()) {
+            std::string text;  // the rows as one line, blanks run together
+            for (const std::string& row : p.rows)
+                for (char c : row + " ")
+                    if (c != ' ' || (!text.empty() && text.back() != ' ')) text += c;
+            for (size_t k = 0; k < words.size(); ++k) {
+                std::smatch m;
+                if (!std::regex_search(text, m, words[k])) continue;
+                found.insert(p.where);
+                EXPECT_TRUE(subject.pages.count(p.where))
+                    << subject.name << " spreads to " << p.where << ": \"" << m.str() << "\"";
+            }
+        }
+        for (const std::string& page : subject.pages)
+            EXPECT_TRUE(found.count(page))
+                << subject.name << " is allowed " << page << ", which no longer has it";
+    }
+}
+
 // The list's size as the fact sheet states it is the Boards table's, and a page
 // that counts the list's boards gives the same number.
 TEST(Facts, TheBoardListIsAsLongAsTheTable) {
@@ -272,6 +352,29 @@ TEST(Facts, TheBoardListIsAsLongAsTheTable) {
             for (std::sregex_iterator it(row.begin(), row.end(), counted), end; it != end; ++it, ++counts)
                 EXPECT_EQ(std::stoi((*it)[1]), f.boards) << p.where << "\n  " << trim(row);
     EXPECT_GT(counts, 0) << "no page counts the list's boards";
+}
+
+// The network's list of shared areas (Kettlebay News, page 3) names as many
+// areas as its heading and the fact sheet count.
+TEST(Facts, TheAreaListNamesEveryArea) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(facts().network, m, std::regex(R"((\d+) shared message areas)")))
+        << facts().network;
+    const int count = std::stoi(m[1]);
+    const Page* list = nullptr;
+    for (const Page& p : issue())
+        if (p.where == "Kettlebay News 3") list = &p;
+    ASSERT_NE(list, nullptr);
+    static const std::regex area(R"(\b(KB_[A-Z]+|QUILLWIRE)\b)"), heading(R"((\d+) areas, echoed)");
+    std::set<std::string> names;
+    int headed = 0;
+    for (const std::string& row : list->rows) {
+        for (std::sregex_iterator it(row.begin(), row.end(), area), end; it != end; ++it)
+            EXPECT_TRUE(names.insert(it->str()).second) << it->str() << " is listed twice";
+        if (std::regex_search(row, m, heading)) headed = std::stoi(m[1]);
+    }
+    EXPECT_EQ(static_cast<int>(names.size()), count);
+    EXPECT_EQ(headed, count) << "the list's heading";
 }
 
 // The checks themselves, on rows made up for the purpose.

@@ -40,7 +40,7 @@ string exported(const vector<string>& pages) {
     SaveStream stream;
     EXPECT_TRUE(stream.open(path.c_str()));
     for (const string& page : pages) exportPage(stream, page.c_str());
-    EXPECT_TRUE(stream.close());
+    EXPECT_EQ(stream.close(), Saved::done);
     return readFile(path);
 }
 

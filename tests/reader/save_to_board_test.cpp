@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "issue/catalogue.h"
 #include "reader/save_destination.h"
 #include "reader/save_stream.h"
 #include "tests/support/scratch_files.h"
@@ -59,10 +58,10 @@ ScratchDir* BoardSaves::board_ = nullptr;
 SaveDestination* BoardSaves::destination_ = nullptr;
 
 TEST_F(BoardSaves, ANewPlainNameGetsTheArticle) {
-    ASSERT_TRUE(board().open(stream, "notes.txt"));
+    ASSERT_EQ(board().open(stream, "notes.txt"), Saved::done);
     stream.write("one\n", 4);
-    ASSERT_TRUE(stream.close());
-    EXPECT_TRUE(board().deliver());
+    ASSERT_EQ(stream.close(), Saved::done);
+    EXPECT_EQ(board().deliver(), Saved::done);
     EXPECT_EQ(readFile(board_->file("notes.txt")), "one\r\n");
     EXPECT_EQ(names(), vector<string>{"notes.txt"});
 }
@@ -74,33 +73,32 @@ TEST_F(BoardSaves, WhatIsThereAlreadyAndNamesThatAreNotPlainAreRefused) {
         const char* what;
         string name;
         void (*make)(const string& path, const string& target);
-        const char* refusal;  // nullptr: the plain "cannot open"
+        Saved refusal;
     } cases[] = {
         {"a caller's file", "taken.txt", [](const string& p, const string&) { writeFile(p, "theirs"); },
-         saveNameTakenText},
+         Saved::nameTaken},
         {"a link", "link",
          [](const string& p, const string& t) { ASSERT_EQ(::symlink(t.c_str(), p.c_str()), 0); },
-         saveNameTakenText},
+         Saved::nameTaken},
         {"a dangling link", "dangling",
          [](const string& p, const string&) { ASSERT_EQ(::symlink("/nonexistent/x", p.c_str()), 0); },
-         saveNameTakenText},
+         Saved::nameTaken},
         {"a directory", "sub", [](const string& p, const string&) { ASSERT_EQ(::mkdir(p.c_str(), 0755), 0); },
-         saveNameTakenText},
+         Saved::nameTaken},
         {"a FIFO", "fifo", [](const string& p, const string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
-         saveNameTakenText},
-        {"Ctrl-A as typed (its PC glyph)", "bad\xe2\x98\xbaname", nullptr, nullptr},
-        {"a control byte", "bad\x01name", nullptr, nullptr},
-        {"Ctrl-[ as typed", "bad\xe2\x86\x90", nullptr, nullptr},
-        {"DEL as typed", "bad\xe2\x8c\x82", nullptr, nullptr},
-        {"a path", "../escape.txt", nullptr, nullptr},
-        {"a hidden name", ".hidden", nullptr, nullptr},
-        {"broken UTF-8", "bad\xc3", nullptr, nullptr},
+         Saved::nameTaken},
+        {"Ctrl-A as typed (its PC glyph)", "bad\xe2\x98\xbaname", nullptr, Saved::cannotOpen},
+        {"a control byte", "bad\x01name", nullptr, Saved::cannotOpen},
+        {"Ctrl-[ as typed", "bad\xe2\x86\x90", nullptr, Saved::cannotOpen},
+        {"DEL as typed", "bad\xe2\x8c\x82", nullptr, Saved::cannotOpen},
+        {"a path", "../escape.txt", nullptr, Saved::cannotOpen},
+        {"a hidden name", ".hidden", nullptr, Saved::cannotOpen},
+        {"broken UTF-8", "bad\xc3", nullptr, Saved::cannotOpen},
     };
     for (const auto& c : cases) {
         if (c.make) c.make(board_->file(c.name), elsewhere.file("target"));
         const vector<string> before = names();
-        EXPECT_FALSE(board().open(stream, c.name.c_str())) << c.what;
-        EXPECT_EQ(board().refusal(c.name.c_str()), c.refusal) << c.what;
+        EXPECT_EQ(board().open(stream, c.name.c_str()), c.refusal) << c.what;
         EXPECT_FALSE(stream.isOpen()) << c.what;
         EXPECT_EQ(names(), before) << c.what;
     }
@@ -110,17 +108,17 @@ TEST_F(BoardSaves, WhatIsThereAlreadyAndNamesThatAreNotPlainAreRefused) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(readFile(elsewhere.file("target")), "keep");
     // A refusal is for that name only: the next plain name is saved.
-    ASSERT_TRUE(board().open(stream, "free.txt"));
-    EXPECT_TRUE(stream.close());
+    ASSERT_EQ(board().open(stream, "free.txt"), Saved::done);
+    EXPECT_EQ(stream.close(), Saved::done);
 }
 
 // Two callers choosing one name at once: the first to finish has it, the
 // second's save fails and leaves nothing behind.
 TEST_F(BoardSaves, ANameTakenWhileTheArticleIsWrittenIsNotReplaced) {
-    ASSERT_TRUE(board().open(stream, "race.txt"));
+    ASSERT_EQ(board().open(stream, "race.txt"), Saved::done);
     stream.write("mine\n", 5);
     writeFile(board_->file("race.txt"), "first");
-    EXPECT_FALSE(stream.close());
+    EXPECT_EQ(stream.close(), Saved::notWritten);
     board().discard();
     EXPECT_EQ(readFile(board_->file("race.txt")), "first");
     EXPECT_EQ(names(), vector<string>{"race.txt"});

@@ -36,20 +36,20 @@ TEST(SaveToPage, TheArticleGoesToThePageWhole) {
     SaveDestination& page = *destination;
     SaveStream stream;
     ScratchDir cwd;
-    ASSERT_TRUE(page.open(stream, (cwd.path() + "/NOTES.TXT").c_str()));
+    ASSERT_EQ(page.open(stream, (cwd.path() + "/NOTES.TXT").c_str()), Saved::done);
     stream.write("one\ntwo", 7);
-    ASSERT_TRUE(stream.close());
-    EXPECT_TRUE(page.deliver());
+    ASSERT_EQ(stream.close(), Saved::done);
+    EXPECT_EQ(page.deliver(), Saved::done);
     // Beside the screen, on the console's own connection.
     EXPECT_EQ(consoleOutput(), pageDownloadSequence("NOTES.TXT", "one\r\ntwo"));
     EXPECT_TRUE(cwd.names().empty());  // nothing on this machine
 
     openMemoryConsole({});
-    ASSERT_TRUE(page.open(stream, "BIG.TXT"));
+    ASSERT_EQ(page.open(stream, "BIG.TXT"), Saved::done);
     const string chunk(4096, 'x');
     for (size_t sent = 0; sent <= PAGE_DOWNLOAD_MAX; sent += chunk.size()) stream.write(chunk.data(), chunk.size());
-    ASSERT_TRUE(stream.close());
-    EXPECT_FALSE(page.deliver());  // too long: not sent at all
+    ASSERT_EQ(stream.close(), Saved::done);
+    EXPECT_EQ(page.deliver(), Saved::notSent);  // too long: not sent at all
     EXPECT_EQ(consoleOutput(), "");
 }
 

@@ -2,14 +2,11 @@
 // the line at fault.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "shell/drop_file.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -38,52 +35,61 @@ std::vector<std::string> doorSys(size_t count, const std::string& seconds = "270
     return l;
 }
 
-struct Result {
-    bool ok;
-    DropFile drop;
-    int line = -1;
-    std::string why;
-};
-
-Result parse(const std::string& text) {
-    Result r;
-    r.ok = parseDropFile(text, r.drop, r.line, r.why);
-    return r;
+Parsed<DropFile> parse(const std::string& text) {
+    return parseDropFile(text);
 }
 
 TEST(DropFile, Door32SysGivesTheConnectionTimeAndEmulation) {
     for (const char* end : {"\r\n", "\n"}) {
-        const Result r = parse(lines(door32(), end) + "\r\n");  // a trailing blank line is fine
-        ASSERT_TRUE(r.ok) << r.why;
-        EXPECT_EQ(r.drop.kind, DropFile::Kind::door32);
-        EXPECT_TRUE(r.drop.telnet);
-        EXPECT_EQ(r.drop.handle, 5);
-        EXPECT_EQ(r.drop.secondsLeft, 45 * 60);
-        EXPECT_TRUE(r.drop.ansi);
-        EXPECT_EQ(r.drop.userName, "Ada Tinker");
+        const auto r = parse(lines(door32(), end) + "\r\n");  // a trailing blank line is fine
+        ASSERT_TRUE(r) << r.error().why;
+        EXPECT_EQ(r->kind, DropFile::Kind::door32);
+        EXPECT_TRUE(r->telnet);
+        EXPECT_EQ(r->handle, 5);
+        EXPECT_EQ(r->secondsLeft, 45 * 60);
+        EXPECT_TRUE(r->ansi);
+        EXPECT_EQ(r->userName, "Ada Tinker");
     }
-    EXPECT_FALSE(parse(lines(door32("0", "0", "10", "0"))).drop.ansi);
-    EXPECT_FALSE(parse(lines(door32("0", "0", "10", "0"))).drop.telnet);
-    EXPECT_TRUE(parse(lines(door32("1", "0", "10", "2"))).drop.ansi);  // Avatar shows ANSI too
-    EXPECT_TRUE(parse(lines(door32(" 2 ", "5 ", " 45", "1"))).ok);     // spaces around values
+    EXPECT_FALSE(parse(lines(door32("0", "0", "10", "0")))->ansi);
+    EXPECT_FALSE(parse(lines(door32("0", "0", "10", "0")))->telnet);
+    EXPECT_TRUE(parse(lines(door32("1", "0", "10", "2")))->ansi);  // Avatar shows ANSI too
+    EXPECT_TRUE(parse(lines(door32(" 2 ", "5 ", " 45", "1"))));    // spaces around values
 }
 
 TEST(DropFile, DoorSysInBothLengthsPrefersTheSeconds) {
     for (size_t count : {31u, 52u}) {
-        const Result r = parse(lines(doorSys(count, "90", "2")));
-        ASSERT_TRUE(r.ok) << r.why;
-        EXPECT_EQ(r.drop.kind, DropFile::Kind::doorSys);
-        EXPECT_FALSE(r.drop.telnet);
-        EXPECT_EQ(r.drop.secondsLeft, 90);
-        EXPECT_TRUE(r.drop.ansi);
-        EXPECT_EQ(r.drop.userName, "Ada Tinker");
+        const auto r = parse(lines(doorSys(count, "90", "2")));
+        ASSERT_TRUE(r) << r.error().why;
+        EXPECT_EQ(r->kind, DropFile::Kind::doorSys);
+        EXPECT_FALSE(r->telnet);
+        EXPECT_EQ(r->secondsLeft, 90);
+        EXPECT_TRUE(r->ansi);
+        EXPECT_EQ(r->userName, "Ada Tinker");
     }
-    EXPECT_EQ(parse(lines(doorSys(31, "soon", "3"))).drop.secondsLeft, 180);  // minutes when seconds are bad
-    EXPECT_FALSE(parse(lines(doorSys(31, "60", "1", "NG"))).drop.ansi);
-    EXPECT_TRUE(parse(lines(doorSys(31, "60", "1", "gr"))).drop.ansi);
+    EXPECT_EQ(parse(lines(doorSys(31, "soon", "3")))->secondsLeft, 180);  // minutes when seconds are bad
+    EXPECT_FALSE(parse(lines(doorSys(31, "60", "1", "NG")))->ansi);
+    EXPECT_TRUE(parse(lines(doorSys(31, "60", "1", "gr")))->ansi);
     std::vector<std::string> com3 = doorSys(31);
     com3[0] = "COM3";
-    EXPECT_TRUE(parse(lines(com3)).ok);
+    EXPECT_TRUE(parse(lines(com3)));
+}
+
+// A board that writes a time left of -1 means the caller has none: the
+// time is up at once, never "no limit".
+TEST(DropFile, ANegativeTimeLeftIsNone) {
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"DOOR32.SYS minutes", lines(door32("2", "5", "-1"))},
+        {"DOOR.SYS seconds and minutes", lines(doorSys(31, "-1", "-1"))},
+        {"DOOR.SYS minutes", lines(doorSys(52, "soon", "-1"))},
+    };
+    for (const auto& c : cases) {
+        const auto r = parse(c.text);
+        ASSERT_TRUE(r) << c.name << ": " << r.error().why;
+        EXPECT_EQ(r->secondsLeft, 0) << c.name;
+    }
 }
 
 TEST(DropFile, WhatCannotBeADropFileIsRefusedAtItsLine) {
@@ -93,7 +99,7 @@ TEST(DropFile, WhatCannotBeADropFileIsRefusedAtItsLine) {
     badName[5] = "Ada\x1b[2JTinker";
     const struct {
         std::string text;
-        int line;
+        size_t line;
         std::string why;
     } cases[] = {
         {"", 0, "empty"},
@@ -112,28 +118,24 @@ TEST(DropFile, WhatCannotBeADropFileIsRefusedAtItsLine) {
         {std::string(DROP_FILE_MAX + 1, '\n'), 0, "too large for a drop file"},
     };
     for (const auto& c : cases) {
-        const Result r = parse(c.text);
-        EXPECT_FALSE(r.ok) << c.why;
-        EXPECT_EQ(r.line, c.line) << c.why;
-        EXPECT_EQ(r.why, c.why);
+        const auto r = parse(c.text);
+        EXPECT_FALSE(r) << c.why;
+        EXPECT_EQ(r.error().at, c.line) << c.why;
+        EXPECT_EQ(r.error().why, c.why);
     }
 }
 
 TEST(DropFile, ReadingNamesTheFileAndTheLine) {
-    char dir[] = "/tmp/qwdropXXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/door32.sys";
-    std::ofstream(path) << lines(door32("2", "5", "ages"));
+    ScratchDir dir;
+    const std::string path = dir.write("door32.sys", lines(door32("2", "5", "ages")));
     DropFile drop;
     std::string error;
     EXPECT_FALSE(readDropFile(path, drop, error));
     EXPECT_EQ(error, path + ": line 9: the time left is not a number of minutes");
     EXPECT_FALSE(readDropFile(path + ".missing", drop, error));
     EXPECT_EQ(error, path + ".missing: No such file or directory");
-    std::ofstream(path) << lines(door32());
+    writeFile(path, lines(door32()));
     EXPECT_TRUE(readDropFile(path, drop, error)) << error;
-    ::unlink(path.c_str());
-    ::rmdir(dir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The command line: /0 first, our own options with their values, everything
-// else ignored, and a bad option refused with a message naming it.
+// The command line: /0 first, our own options with their values, an unknown
+// --option refused, everything else ignored, and a bad option refused with a
+// message naming it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,76 +10,90 @@
 
 namespace {
 
-struct Parsed {
-    bool ok;
-    Settings settings;
-    std::string error;
-};
-
-Parsed parse(std::vector<std::string> args) {
+Parsed<Settings> parse(std::vector<std::string> args) {
     args.insert(args.begin(), "quillwire");
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    Parsed p;
-    p.ok = parseCommandLine(static_cast<int>(argv.size()), argv.data(), p.settings, p.error);
-    return p;
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
 TEST(Options, OlderCommandLinesBehaveAsBefore) {
-    EXPECT_TRUE(parse({"/0"}).settings.bare);
-    EXPECT_FALSE(parse({"x", "/0"}).settings.bare);  // only as the first argument
-    const Parsed p = parse({"/0", "whatever", "-x", "--unknown"});
-    EXPECT_TRUE(p.ok);
-    EXPECT_TRUE(p.settings.bare);
-    EXPECT_FALSE(p.settings.door);
+    EXPECT_TRUE(parse({"/0"})->bare);
+    EXPECT_FALSE(parse({"x", "/0"})->bare);  // only as the first argument
+    const auto p = parse({"/0", "whatever", "-x", "-", "/0", "--door", "extra"});
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->bare);
+    EXPECT_TRUE(p->door);  // an option of ours after ignored arguments still counts
+    EXPECT_TRUE(parse({"/0", "extra"})->bare);
+}
+
+// A mistyped option is never dropped: anything beginning with two dashes
+// that is none of ours is refused by name, with the usage; --help asks for it.
+TEST(Options, AnUnknownDoubleDashOptionIsRefusedWithTheUsage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--sav-dir", "/srv/board"},
+                                                 {"/0", "--save-dir", "x", "--Door"},
+                                                 {"x", "--"},
+                                                 {"--save-dir=x"}}) {
+        const auto p = parse(args);
+        ASSERT_FALSE(p);
+        const std::string& bad = args[args.size() == 2 && args[0] == "--sav-dir" ? 0 : args.size() - 1];
+        EXPECT_EQ(p.error().why.rfind("unknown option " + bad + "\n", 0), 0u) << p.error().why;
+        EXPECT_NE(p.error().why.find("usage: quillwire [/0]"), std::string::npos) << p.error().why;
+        EXPECT_NE(p.error().why.find("  --save-dir DIR\n"), std::string::npos) << p.error().why;
+    }
+    EXPECT_TRUE(parse({"--help"})->help);
+    EXPECT_TRUE(parse({"/0", "--help"}));
+    EXPECT_FALSE(parse({"/0"})->help);
 }
 
 TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
-    const Parsed p =
+    const auto p =
         parse({"/0", "--door", "--dropfile", "/tmp/door32.sys", "--save-dir", "/srv/saves", "--idle", "2.5"});
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_TRUE(p.settings.bare);
-    EXPECT_TRUE(p.settings.door);
-    EXPECT_FALSE(p.settings.telnet);
-    EXPECT_EQ(p.settings.dropFile, "/tmp/door32.sys");
-    EXPECT_EQ(p.settings.saveDir, "/srv/saves");
-    EXPECT_EQ(p.settings.idleMs, 150000);
+    ASSERT_TRUE(p) << p.error().why;
+    EXPECT_TRUE(p->bare);
+    EXPECT_TRUE(p->door);
+    EXPECT_FALSE(p->telnet);
+    EXPECT_EQ(p->dropFile, "/tmp/door32.sys");
+    EXPECT_EQ(p->saveDir, "/srv/saves");
+    EXPECT_EQ(p->idleMs, 150000);
     // A value that looks like an option is still the value.
-    EXPECT_EQ(parse({"--dropfile", "--door"}).settings.dropFile, "--door");
-    EXPECT_TRUE(parse({"--dropfile", "door32.sys"}).settings.door);  // a drop file means a door
-    EXPECT_FALSE(parse({"--save-dir", "/srv", "--idle", "3"}).settings.door);
-    EXPECT_TRUE(parse({"--zmodem"}).settings.zmodem);
-    EXPECT_TRUE(parse({"--terminal-palette"}).settings.terminalPalette);
-    EXPECT_FALSE(parse({"--zmodem"}).settings.terminalPalette);
-    EXPECT_FALSE(parse({"--zmodem"}).settings.door);
-    const Parsed t = parse({"--telnet"});
-    EXPECT_TRUE(t.settings.telnet && t.settings.door);
-    EXPECT_EQ(parse({"--door"}).settings.idleMs, -1);  // the mode's default
-    EXPECT_EQ(parse({"--idle", "0"}).settings.idleMs, 0);
-    EXPECT_EQ(parse({"--idle", "1440"}).settings.idleMs, 1440L * 60000);
-    EXPECT_EQ(parse({"--idle", "0.01"}).settings.idleMs, 600);
-    EXPECT_EQ(parse({"--door"}).settings.escWaitMs, -1);  // the default
-    EXPECT_EQ(parse({"--esc-wait", "250"}).settings.escWaitMs, 250);
-    EXPECT_EQ(parse({"--esc-wait", "10"}).settings.escWaitMs, 10);
-    EXPECT_EQ(parse({"--esc-wait", "5000"}).settings.escWaitMs, 5000);
-    EXPECT_EQ(parse({"--door"}).settings.stallMs, -1);  // the default
-    EXPECT_EQ(parse({"--stall", "1"}).settings.stallMs, 1000);
-    EXPECT_EQ(parse({"--stall", "3600"}).settings.stallMs, 3600000);
-    const Parsed c = parse({"--caller", "--zmodem"});
-    EXPECT_TRUE(c.settings.caller && c.settings.servesCaller());
-    EXPECT_FALSE(c.settings.door);
-    EXPECT_TRUE(parse({"--telnet"}).settings.servesCaller());
-    EXPECT_FALSE(parse({"--zmodem"}).settings.servesCaller());
+    EXPECT_EQ(parse({"--dropfile", "--door"})->dropFile, "--door");
+    EXPECT_TRUE(parse({"--dropfile", "door32.sys"})->door);  // a drop file means a door
+    EXPECT_FALSE(parse({"--save-dir", "/srv", "--idle", "3"})->door);
+    EXPECT_TRUE(parse({"--zmodem"})->zmodem);
+    EXPECT_TRUE(parse({"--terminal-palette"})->terminalPalette);
+    EXPECT_FALSE(parse({"--zmodem"})->terminalPalette);
+    EXPECT_FALSE(parse({"--zmodem"})->door);
+    const auto t = parse({"--telnet"});
+    EXPECT_TRUE(t->telnet && t->door);
+    EXPECT_EQ(parse({"--door"})->idleMs, -1);  // the mode's default
+    EXPECT_EQ(parse({"--idle", "0"})->idleMs, 0);
+    EXPECT_EQ(parse({"--idle", "1440"})->idleMs, 1440L * 60000);
+    EXPECT_EQ(parse({"--idle", "0.01"})->idleMs, 600);
+    EXPECT_EQ(parse({"--door"})->escWaitMs, -1);  // the default
+    EXPECT_EQ(parse({"--esc-wait", "250"})->escWaitMs, 250);
+    EXPECT_EQ(parse({"--esc-wait", "10"})->escWaitMs, 10);
+    EXPECT_EQ(parse({"--esc-wait", "5000"})->escWaitMs, 5000);
+    EXPECT_EQ(parse({"--door"})->stallMs, -1);  // the default
+    EXPECT_EQ(parse({"--stall", "1"})->stallMs, 1000);
+    EXPECT_EQ(parse({"--stall", "3600"})->stallMs, 3600000);
+    const auto c = parse({"--caller", "--zmodem"});
+    EXPECT_TRUE(c->caller && c->servesCaller());
+    EXPECT_FALSE(c->door);
+    EXPECT_TRUE(parse({"--telnet"})->servesCaller());
+    EXPECT_FALSE(parse({"--zmodem"})->servesCaller());
 }
 
 TEST(Options, AMissingOrBadValueIsRefusedByName) {
+    // The place is the argument at fault: the option without its value, or the value.
     const struct {
         std::vector<std::string> args;
         std::string error;
+        size_t at = 2;
     } cases[] = {
-        {{"--door", "--dropfile"}, "--dropfile needs a value: --dropfile PATH"},
-        {{"--save-dir"}, "--save-dir needs a value: --save-dir DIR"},
-        {{"--idle"}, "--idle needs a value: --idle MINUTES"},
+        {{"--door", "--dropfile"}, "--dropfile needs a value: --dropfile PATH", 2},
+        {{"--save-dir"}, "--save-dir needs a value: --save-dir DIR", 1},
+        {{"--idle"}, "--idle needs a value: --idle MINUTES", 1},
         {{"--idle", "ten"}, "--idle ten: not a number of minutes from 0 to 1440"},
         {{"--idle", "-1"}, "--idle -1: not a number of minutes from 0 to 1440"},
         {{"--idle", "1441"}, "--idle 1441: not a number of minutes from 0 to 1440"},
@@ -87,7 +102,7 @@ TEST(Options, AMissingOrBadValueIsRefusedByName) {
         {{"--idle", "1."}, "--idle 1.: not a number of minutes from 0 to 1440"},
         {{"--idle", "1e3"}, "--idle 1e3: not a number of minutes from 0 to 1440"},
         {{"--dropfile", ""}, "--dropfile : an empty path"},
-        {{"--esc-wait"}, "--esc-wait needs a value: --esc-wait MS"},
+        {{"--esc-wait"}, "--esc-wait needs a value: --esc-wait MS", 1},
         {{"--esc-wait", "9"}, "--esc-wait 9: not a number of milliseconds from 10 to 5000"},
         {{"--esc-wait", "5001"}, "--esc-wait 5001: not a number of milliseconds from 10 to 5000"},
         {{"--esc-wait", "0.5"}, "--esc-wait 0.5: not a number of milliseconds from 10 to 5000"},
@@ -99,9 +114,10 @@ TEST(Options, AMissingOrBadValueIsRefusedByName) {
         {{"--stall", "1.5"}, "--stall 1.5: not a number of seconds from 1 to 3600"},
     };
     for (const auto& c : cases) {
-        const Parsed p = parse(c.args);
-        EXPECT_FALSE(p.ok) << c.error;
-        EXPECT_EQ(p.error, c.error);
+        const auto p = parse(c.args);
+        ASSERT_FALSE(p) << c.error;
+        EXPECT_EQ(p.error().why, c.error);
+        EXPECT_EQ(p.error().at, c.at) << c.error;
     }
 }
 
@@ -133,10 +149,10 @@ TEST(Options, AnOptionWhereItCannotApplyIsRefusedByName) {
         {{"--web", "--save-dir", "/srv"}, false, nullptr},
     };
     for (const auto& c : cases) {
-        const Parsed p = parse(c.args);
-        ASSERT_TRUE(p.ok) << p.error;
+        const auto p = parse(c.args);
+        ASSERT_TRUE(p) << p.error().why;
         std::string error;
-        const bool ok = optionsApply(p.settings, c.sshSession, error);
+        const bool ok = optionsApply(*p, c.sshSession, error);
         std::string line;
         for (const std::string& a : c.args) line += a + " ";
         SCOPED_TRACE(line + (c.sshSession ? "(SSH)" : ""));

@@ -1,6 +1,7 @@
 #include "tests/support/pty_harness.h"
 
 #include "tests/support/process_state.h"
+#include "tests/support/terminal_peer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -180,10 +182,41 @@ void PtyHarness::drain() {
         if (n > 0) {
             screen_.write(std::string_view(buf, static_cast<size_t>(n)));
             output_.append(buf, static_cast<size_t>(n));
+            if (peer_) answer(peer_->take(std::string_view(buf, static_cast<size_t>(n))));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         return;  // EAGAIN: nothing more now; EIO: the terminal is gone
+    }
+}
+
+void PtyHarness::releaseAnswers() {
+    drain();
+    holding_ = false;
+    const std::string held = std::move(held_);
+    held_.clear();
+    answer(held);
+}
+
+// The peer's answers go back as the terminal's input, as a real one's do.
+void PtyHarness::answer(std::string_view bytes) {
+    if (holding_) {
+        held_ += bytes;
+        return;
+    }
+    // The program is to wake for them, and block again, before a key read
+    // counts: they reach it a moment after they are written.
+    if (!bytes.empty()) baseline_ = std::max(baseline_, voluntarySwitches());
+    while (!bytes.empty()) {
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{master_, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else if (n < 0 && errno != EINTR) {
+            return;  // the terminal is gone
+        }
     }
 }
 

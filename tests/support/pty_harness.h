@@ -26,6 +26,8 @@
 
 #include "tests/support/vt_screen.h"
 
+class TerminalPeer;
+
 class PtyHarness {
 public:
     // Opens the terminal (rows x cols); start runs a program on it.
@@ -43,6 +45,14 @@ public:
     // test's) in the foreground, under a session leader as a shell would run
     // it, so stop signals and hang-ups behave as on a real terminal.
     void start(const std::string& program, const std::vector<std::string>& args = {});
+
+    // A terminal's state beside the screen, which answers what the program
+    // asks of it (its palette, its modes); set before start, outlives it.
+    void attachPeer(TerminalPeer* peer) { peer_ = peer; }
+    // The peer's answers kept back until released, as from a terminal far
+    // away that answers late.
+    void holdAnswers() { holding_ = true; }
+    void releaseAnswers();
 
     // Types bytes as the terminal would send them for keys.
     void sendKeys(std::string_view bytes);
@@ -94,6 +104,7 @@ public:
 
 private:
     void drain();
+    void answer(std::string_view bytes);
     bool blockedOnKeyRead() const;
     long voluntarySwitches() const;
     bool reap(bool block);
@@ -113,4 +124,7 @@ private:
     int status_ = 0;
     long baseline_ = -1;  // voluntary switches before the last action
     std::vector<std::pair<std::string, std::string>> env_;
+    TerminalPeer* peer_ = nullptr;
+    bool holding_ = false;
+    std::string held_;
 };

@@ -6,13 +6,28 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
 // A directory of its own under the system's temporary directory, removed with
-// what it holds.
+// all it holds, folders included.
 class ScratchDir {
 public:
     ScratchDir() {
@@ -23,11 +38,18 @@ public:
         path_ = ::mkdtemp(buffer.data());
     }
     ~ScratchDir() {
-        for (const std::string& name : names()) ::unlink((path_ + "/" + name).c_str());
-        ::rmdir(path_.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes the bytes to a file in it (name may pass through folders made
+    // there) and gives its path.
+    std::string write(const std::string& name, const std::string& bytes) const {
+        writeFile(file(name), bytes);
+        return file(name);
+    }
+    std::string read(const std::string& name) const { return readFile(file(name)); }
     // Every entry but . and .., hidden ones included.
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -44,17 +66,3 @@ public:
 private:
     std::string path_;
 };
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline bool fileExists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "screen/screen_model.h"
+#include "tests/support/scratch_files.h"
+#include "tests/support/screen_frame.h"
 #include "tools/ans_export.h"
 #include "tools/ans_import.h"
 #include "tools/art_pack.h"
@@ -18,25 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Folder {
-    fs::path dir;
-    Folder() {
-        char templ[] = "/tmp/ans-test-XXXXXX";
-        dir = mkdtemp(templ);
-    }
-    ~Folder() { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-        return (dir / name).string();
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-};
 
 Sauce holly() {
     Sauce s;
@@ -49,12 +30,6 @@ Sauce holly() {
     s.comments = 1;
     s.flags = SAUCE_ICE_COLOURS | SAUCE_SPACING_8PX;
     return s;
-}
-
-ScreenModel modelOf(const std::string& screen) {
-    ScreenModel model;
-    model.feed(screen.data(), screen.size());
-    return model;
 }
 
 TEST(Sauce, RecordHoldsEachFieldAtItsOffsetAndReadsBack) {
@@ -94,11 +69,11 @@ class BadArtFiles : public ::testing::TestWithParam<BadArt> {};
 // checks, and a fault is named by its byte and the cursor's place on screen.
 TEST_P(BadArtFiles, RefusedAtTheirByteRowAndColumn) {
     const BadArt& c = GetParam();
-    Folder f;
+    ScratchDir f;
     f.write("unit.txt", "screen artScreen art.ans\n");
     f.write("art.ans", c.bytes);
     Problems problems;
-    Unit unit = readUnit(f.dir.string(), problems);
+    Unit unit = readUnit(f.path(), problems);
     if (problems.empty()) checkUnit(unit, "", problems);
     ASSERT_FALSE(problems.empty()) << c.name;
     EXPECT_NE(problems.messages.front().find("art.ans: " + c.expect), std::string::npos)
@@ -131,7 +106,7 @@ class ArtFileEndings : public ::testing::TestWithParam<SauceCase> {};
 TEST_P(ArtFileEndings, EndOfFileAndAfterAreDroppedWithWarnings) {
     const SauceCase& c = GetParam();
     const std::string art = "\x1b[2J\x1b[1;33m\x1b[10;30HHappy Holidays\x1b[23;1H\x1b[0m";
-    Folder f;
+    ScratchDir f;
     Problems problems;
     SourcePage page = readArtFile(f.write("a.ans", art + c.tail), problems);
     EXPECT_TRUE(problems.empty()) << c.name << ": " << problems.messages.front();
@@ -171,7 +146,7 @@ TEST(Art, PageFileFormKeepsEveryByteAndTheCredits) {
             "\x1b[2J\x1b[0;37;44m\x1b[2J\x1b[3;5H\x01\xdb\xb0\xff  \n\x1b[1;36m\x1b[s\x1b[5Bq\x1b[u" + end;
         Sauce s = holly();
         s.title = "Holly \x8a Ivy";  // è
-        Folder f;
+        ScratchDir f;
         Problems problems;
         SourcePage page = readArtFile(f.write("holly.ans", art + "\x1a" + sauceRecord(s)), problems);
         ASSERT_TRUE(problems.empty());
@@ -235,10 +210,10 @@ TEST(Art, FramesNoArtFileCanDrawAreRefused) {
     }
 }
 
-struct PackFolder : Folder {
+struct PackFolder : ScratchDir {
     std::vector<Unit> units;
     PackFolder() {
-        fs::create_directory(dir / "unit");
+        fs::create_directory(file("unit"));
         write("unit/unit.txt",
               "section sectionArt Art\nmenu menu.qw\nitem A screen tree.ans\nitem B article note.qw "
               "tree.ans\n");
@@ -248,7 +223,7 @@ struct PackFolder : Folder {
         write("unit/tree.ans", "\x1b[2J\x1b[2;40H\x1b[32m\x1e\x1b[23;1H\x1a" + sauceRecord(s));
         write("unit/note.qw", "A text page, not a picture.\n␌\n␛[2JJust words.\n");
         Problems problems;
-        units.push_back(readUnit((dir / "unit").string(), problems));
+        units.push_back(readUnit(file("unit"), problems));
         checkUnit(units.back(), "", problems);
         EXPECT_TRUE(problems.empty()) << problems.messages.front();
     }
@@ -268,7 +243,7 @@ TEST(ArtPack, HoldsEachPictureWithItsCreditsADescriptionAndAnIndex) {
     auto entries = packEntries(f.units);
     ASSERT_EQ(entries.size(), 2u);
     Problems problems;
-    ASSERT_TRUE(writeArtPack((f.dir / "pack").string(), entries, problems)) << problems.messages.front();
+    ASSERT_TRUE(writeArtPack(f.file("pack"), entries, problems)) << problems.messages.front();
 
     std::string menu = f.read("pack/unit-menu.ans"), tree = f.read("pack/unit-tree.ans");
     auto menuSauce = readSauce(menu), treeSauce = readSauce(tree);
@@ -287,7 +262,7 @@ TEST(ArtPack, HoldsEachPictureWithItsCreditsADescriptionAndAnIndex) {
     std::string index = f.read("pack/INDEX.TXT");
     for (const char* name : {"unit-menu.ans", "unit-tree.ans"})
         EXPECT_NE(index.find(name), std::string::npos) << name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(f.dir / "pack"), fs::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.file("pack")), fs::directory_iterator()), 4);
 }
 
 TEST(ArtPack, WritesNothingOutsideItsFolder) {
@@ -295,16 +270,16 @@ TEST(ArtPack, WritesNothingOutsideItsFolder) {
     auto entries = packEntries(f.units);
     f.write("file", "a file, not a folder");
     Problems problems;
-    EXPECT_FALSE(writeArtPack((f.dir / "file" / "pack").string(), entries, problems));
+    EXPECT_FALSE(writeArtPack(f.file("file/pack"), entries, problems));
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems.messages[0].find("can't be made a folder"), std::string::npos) << problems.messages[0];
 
     // A link planted in the pack's folder under a picture's name is not followed.
-    fs::create_directory(f.dir / "pack");
+    fs::create_directory(f.file("pack"));
     f.write("outside", "untouched");
-    fs::create_symlink(f.dir / "outside", f.dir / "pack" / "unit-tree.ans");
+    fs::create_symlink(f.file("outside"), f.file("pack/unit-tree.ans"));
     Problems linked;
-    EXPECT_FALSE(writeArtPack((f.dir / "pack").string(), entries, linked));
+    EXPECT_FALSE(writeArtPack(f.file("pack"), entries, linked));
     EXPECT_EQ(f.read("outside"), "untouched");
     EXPECT_EQ(f.read("pack/unit-menu.ans").substr(0, 4), "\x1b[2J");
 }

@@ -2,29 +2,12 @@
 // page and line, and passes the good ones.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/support/scratch_files.h"
 #include "tools/content_source.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct Fixture {
-    fs::path dir;
-    Fixture() {
-        char templ[] = "/tmp/issuec-test-XXXXXX";
-        dir = mkdtemp(templ);
-    }
-    ~Fixture() { fs::remove_all(dir); }
-    std::string write(const std::string& name, const std::string& text) {
-        std::ofstream(dir / name, std::ios::binary) << text;
-        return (dir / name).string();
-    }
-};
 
 // The navigator's prompt as the main unit holds it.
 const char* navPrompt() {
@@ -53,7 +36,7 @@ class BadScreens : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadScreens, RefusedWithPlace) {
     const BadCase& c = GetParam();
-    Fixture f;
+    ScratchDir f;
     std::string path = f.write("p.qw", c.source);
     Problems problems;
     auto pages = readPageFile(path, problems);
@@ -88,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "scrolls the screen here", 2}));
 
 TEST(Issuec, GoodScreensPassAndReportTheirShape) {
-    Fixture f;
+    ScratchDir f;
     std::string path = f.write("good.qw",
                                "heading comment\n"
                                "␌ page 1\n␛[2J␛[1;33mTitle␛[0;37m\n" +
@@ -114,7 +97,7 @@ TEST(Issuec, GoodScreensPassAndReportTheirShape) {
 }
 
 TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
-    Fixture f;
+    ScratchDir f;
     std::string glyphs, colours;
     for (int r = 0; r < 25; ++r) {
         bool art = r >= 1 && r <= 20;
@@ -129,7 +112,7 @@ TEST(Issuec, IntroPictureIsDrawnCellByCellWithoutScrolling) {
     f.write("unit.txt", "intro introArtScreen art.qw\n");
     f.write("art.qw", src);
     Problems problems;
-    Unit unit = readUnit(f.dir.string(), problems);
+    Unit unit = readUnit(f.path(), problems);
     checkUnit(unit, navPrompt(), problems);
     ASSERT_TRUE(problems.empty()) << problems.messages.front();
     const std::string& s = unit.declarations.at(0).pages.at(0).bytes;
@@ -151,12 +134,72 @@ TEST(Issuec, ReadsThePromptFromTheMainUnitBeside) {
         EXPECT_EQ(mainUnitBeside(unit), main) << unit;
     Problems problems;
     EXPECT_EQ(std::string(navPrompt()).substr(0, 4), "\n   ");
-    Fixture f;
+    ScratchDir f;
     f.write("unit.txt", "text otherText t.qw\n");
     f.write("t.qw", "␌\nsome text\n");
-    EXPECT_EQ(readNavPrompt(f.dir.string(), problems), "");
+    EXPECT_EQ(readNavPrompt(f.path(), problems), "");
     ASSERT_FALSE(problems.empty());
     EXPECT_NE(problems.messages.front().find("declares no navPromptText"), std::string::npos);
 }
 
 }  // namespace
+
+// The ragged-line warning: a line inside a paragraph that stops short of the
+// paragraph's measure by more than the next line's first word.
+struct FillCase {
+    const char* name;
+    std::string body;  // the page's lines after ␛[2J
+    int warnLine;      // file line warned about (the page's first line is 2), 0 for none
+};
+
+class Filling : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(Filling, WarnsAtTheShortLineOnly) {
+    const FillCase& c = GetParam();
+    ScratchDir f;
+    std::string path = f.write("p.qw", "␌\n␛[2J\n" + c.body);
+    Problems problems;
+    auto pages = readPageFile(path, problems);
+    for (auto& p : pages) checkScreen(p, navPrompt(), problems);
+    ASSERT_TRUE(problems.empty()) << c.name << ": " << problems.messages.front();
+    if (c.warnLine == 0) {
+        EXPECT_TRUE(problems.warnings.empty()) << c.name << ": " << problems.warnings.front();
+        return;
+    }
+    ASSERT_EQ(problems.warnings.size(), 1u) << c.name;
+    EXPECT_NE(problems.warnings[0].find("p.qw:" + std::to_string(c.warnLine) + ": page 1: a ragged line"),
+              std::string::npos)
+        << c.name << ": " << problems.warnings[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Issuec, Filling,
+    ::testing::Values(
+        FillCase{"filled prose", "   one two three four five six\n   seven eight nine ten\n", 0},
+        FillCase{"a short line", "   one two three four five six\n   seven\n   eight nine ten\n", 4},
+        FillCase{"the next word too long to fit", "   one two three four\n   fivesixseveneight\n", 0},
+        FillCase{"paragraphs apart", "   one two three four five six\n\n   seven\n   eight\n", 0},
+        FillCase{"a list", "   * one two three four five\n   * six\n   * seven eight\n", 0},
+        FillCase{"a list item's hanging line",
+                 "   * one two three four five\n     six\n     seven eight nine\n", 4},
+        FillCase{"a label", "   GRANDMA: what is it, this modem?\n   PIP: a telephone.\n   GRANDMA: oh.\n",
+                 0},
+        FillCase{"first lines indented",
+                 "   one two three four five\nsix seven.\n   Eight nine ten eleven.\n", 0},
+        FillCase{"an indented first line, short", "   one\ntwo three four five six seven\n", 3},
+        FillCase{"columns", "   Monday:    snow, a foot of it\n              by noon\n", 0},
+        FillCase{"a heading in its own color", "␛[1;33m   Title\n␛[0;37m   body text goes on here\n", 0},
+        FillCase{"a rule under a heading", "   Title\n   ─────\n   body text goes on here\n", 0}));
+
+TEST(Issuec, AnUnfilledPageIsNotHeldToAMeasure) {
+    ScratchDir f;
+    std::string path = f.write("p.qw",
+                               "␌ page 1 unfilled\n␛[2J\n   The snow came down\n   on Larch Hill\n   "
+                               "and the modem sang the whole night long\n");
+    Problems problems;
+    auto pages = readPageFile(path, problems);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(pages[0].unfilled);
+    checkScreen(pages[0], navPrompt(), problems);
+    EXPECT_TRUE(problems.empty() && problems.warnings.empty());
+}

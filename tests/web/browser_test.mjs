@@ -10,11 +10,14 @@ import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
 
 import {
+  clientFrame,
   closed,
+  differingCells,
   launchBrowser,
   loadPuppeteer,
   missingTool,
@@ -22,6 +25,8 @@ import {
   pageScreen,
   pcPalette,
   rawUpgrade,
+  rawVisit,
+  readerPicture,
   readerScreen,
   scratchDir,
   startProxy,
@@ -30,6 +35,7 @@ import {
   untilNotice,
   untilScreen,
   withMagazine,
+  within,
 } from './harness.mjs';
 
 const buildDir = path.resolve(process.argv[2] || 'build');
@@ -59,6 +65,13 @@ const SAY = {
   shutdown: 'The reading room has closed for now: the server is stopping.',
   unreachable: "The magazine's server cannot be reached. Check the connection, then try again.",
 };
+
+// The page's font of the PC's glyphs, which the build makes where it has the
+// tools; without it the page draws in DejaVu and the tests of the glyphs'
+// pixels and scale are skipped (outside CI).
+const glyphsBuilt = fs.existsSync(path.join(buildDir, 'web', 'quillwire-vga.woff2'));
+if (!glyphsBuilt && process.env.CI) throw new Error("the browser tests need the page's font: build/web/quillwire-vga.woff2");
+const withGlyphs = glyphsBuilt ? test : test.skip;
 
 let puppeteer;
 try {
@@ -207,8 +220,8 @@ describe('the page', () => {
       await v.type('A', 'an article');
       await v.button('F2', F2);
       await v.key(`${name}\r`, () => page.keyboard.type(`${name}\r`), 'the saved article');
-      assert.equal((await named).suggestedFilename, 'Holiday Notes.txt');
-      await done;
+      assert.equal((await within('the download to begin', named)).suggestedFilename, 'Holiday Notes.txt');
+      await within('the download to complete', done);
     });
 
     // The same keys in a memory console write the local save in a folder of its own.
@@ -231,6 +244,66 @@ describe('the page', () => {
     await v.button('F2', F2);
     await v.key('Caf\\x82 \\x9c', () => page.keyboard.type('Café £'), 'a name with é and £ in the save box');
   }));
+});
+
+// Where the screen lies, in CSS pixels and in device pixels, and its device
+// pixels for each glyph pixel, once the page has fitted it at this ratio.
+async function drawnAt(page, ratio) {
+  await within(`the screen fitted at pixel ratio ${ratio}`, page.waitForFunction((want) => {
+    const width = document.querySelector('#screen .xterm-screen')?.getBoundingClientRect().width;
+    return window.devicePixelRatio === want && window.quillwireScale > 0 &&
+      Math.abs(width * want - 640 * window.quillwireScale) <= want;
+  }, { timeout: 15000, polling: 50 }, ratio), 16000);
+  return page.evaluate(() => {
+    const box = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
+    const ratio = window.devicePixelRatio;
+    return {
+      ratio,
+      scale: window.quillwireScale,
+      left: box.left * ratio,
+      top: box.top * ratio,
+      screen: [box.left, box.top, box.width, box.height],
+      window: [window.innerWidth, window.innerHeight],
+    };
+  });
+}
+
+describe("the PC's glyphs", () => {
+  // The page's screen, reduced by its scale, against qwshot's picture of the
+  // same screen: only the cursor's cell may differ.
+  async function assertPixels(page, bursts, ratio, what) {
+    const at = await drawnAt(page, ratio);
+    const corner = { left: Math.round(at.left), top: Math.round(at.top), scale: at.scale };
+    assert.ok(Math.abs(at.left - corner.left) < 0.01 && Math.abs(at.top - corner.top) < 0.01, `${what}: the screen starts on a device pixel (${at.left}, ${at.top})`);
+    const differing = await differingCells(browser, await page.screenshot(), readerPicture(buildDir, bursts), corner);
+    assert.ok(differing.length <= 20, `${what}: ${differing.length} cells differ from qwshot's, from column ${differing[0]?.[0] + 1} row ${differing[0]?.[1] + 1}`);
+    return at;
+  }
+
+  withGlyphs("in 1500x1000 at pixel ratio 1, 2 and 1.5, and after each change of ratio, PageOne and the announcements are qwshot's pixels", async () => {
+    const page = await openMagazine(browser, server.url, { width: 1500, height: 1000, deviceScaleFactor: 1 });
+    try {
+      await page.bringToFront();
+      const v = visitor(page);
+      await v.start();
+      const one = await assertPixels(page, PAGE_ONE, 1, 'PageOne at ratio 1');
+      assert.equal(one.scale, 2, 'two device pixels for each glyph pixel fit 1500x1000 at ratio 1');
+      // A ratio change at the same size (emulation raises no media change).
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 2 });
+      const two = await assertPixels(page, PAGE_ONE, 2, 'PageOne after the ratio went to 2');
+      assert.equal(two.scale, 4);
+      await v.type('A', 'the announcements');
+      const announcements = [...PAGE_ONE, 'A'];
+      await assertPixels(page, announcements, 2, 'the announcements at ratio 2');
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 1 });
+      await assertPixels(page, announcements, 1, 'the announcements after the ratio went back to 1');
+      // A ratio that is no whole number, as under a zoom of 150%.
+      await page.setViewport({ width: 1500, height: 1000, deviceScaleFactor: 1.5 });
+      assert.equal((await assertPixels(page, announcements, 1.5, 'the announcements at ratio 1.5')).scale, 3);
+    } finally {
+      await page.close();
+    }
+  });
 });
 
 describe('readers', () => {
@@ -300,69 +373,37 @@ describe('readers', () => {
   });
 });
 
-// The canvas the screen is drawn on (the one for links lies over it).
-const SCREEN_CANVAS = '#screen .xterm-screen canvas:not(.xterm-link-layer)';
-
-// Where the page's canvas is, in CSS and device pixels, beside the screen it draws.
-function canvasFit(page) {
-  return page.evaluate((selector) => {
-    const canvas = document.querySelector(selector);
-    const screen = document.querySelector('#screen .xterm-screen').getBoundingClientRect();
-    const drawn = canvas.getBoundingClientRect();
-    return {
-      ratio: window.devicePixelRatio,
-      canvas: [canvas.width, canvas.height],
-      drawn: [drawn.left, drawn.top, drawn.width, drawn.height],
-      screen: [screen.left, screen.top, screen.width, screen.height],
-      window: [window.innerWidth, window.innerHeight],
-    };
-  }, SCREEN_CANVAS);
-}
-
-// The canvas covers exactly the screen it draws, at the device's own pixels
-// (to the CSS pixel the browser rounds its size to), and the screen lies
-// inside the window.
-function assertCovers(fit, what) {
-  for (let i = 0; i < 4; ++i) assert.ok(Math.abs(fit.drawn[i] - fit.screen[i]) < 1, `${what}: the canvas lies on the screen (${fit.drawn} vs ${fit.screen})`);
-  for (const i of [0, 1])
-    assert.ok(Math.abs(fit.canvas[i] - fit.drawn[2 + i] * fit.ratio) <= fit.ratio, `${what}: the canvas in device pixels (${fit.canvas} for ${fit.drawn.slice(2)} at ${fit.ratio})`);
+// The screen lies inside the window, from a device pixel's corner (to the
+// 64th of a CSS pixel a layout keeps), its cells whole device pixels.
+function assertFits(fit, what) {
+  const onPixel = (at) => Math.abs(at - Math.round(at)) < fit.ratio / 64;
+  assert.ok(onPixel(fit.left) && onPixel(fit.top), `${what}: the screen starts on a device pixel (${fit.left}, ${fit.top})`);
+  assert.ok(Number.isInteger(8 * fit.scale), `${what}: a cell is ${8 * fit.scale} device pixels wide`);
   assert.ok(fit.screen[0] >= 0 && fit.screen[1] >= 0, `${what}: the screen starts inside the window`);
   assert.ok(fit.screen[0] + fit.screen[2] <= fit.window[0] + 0.5, `${what}: the screen fits the window's width`);
   assert.ok(fit.screen[1] + fit.screen[3] <= fit.window[1] + 0.5, `${what}: the screen fits the window's height`);
 }
 
-// The page has drawn a frame at this pixel ratio and settled its font size.
-function untilDrawnAt(page, ratio) {
-  return page.waitForFunction((want, selector) => {
-    const canvas = document.querySelector(selector);
-    const rect = canvas?.getBoundingClientRect();
-    return window.devicePixelRatio === want && rect && Math.abs(canvas.width - rect.width * want) <= want &&
-      Math.abs(canvas.height - rect.height * want) <= want;
-  }, { timeout: 15000, polling: 50 }, ratio, SCREEN_CANVAS);
-}
-
 describe('every screen', () => {
-  test('a phone at ratio 3, turned, then at ratio 2: the canvas covers the screen, all 25 rows right', async () => {
+  withGlyphs('a phone at ratio 3, turned, then at ratio 2: the screen fills the room on whole device pixels, all 25 rows right', async () => {
     const page = await openMagazine(browser, server.url, { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
     try {
       await page.bringToFront();
       const v = visitor(page);
       await v.start();
-      await untilDrawnAt(page, 3);
-      assertCovers(await canvasFit(page), 'portrait at ratio 3');
+      const upright = await drawnAt(page, 3);
+      assertFits(upright, 'portrait at ratio 3');
+      assert.ok(upright.screen[2] > 0.9 * 390, `upright, the screen has the phone's width (${upright.screen[2]} CSS pixels)`);
       assert.ok(await page.$eval('#turn', (e) => getComputedStyle(e).display !== 'none'), 'upright, the page says to turn the phone');
       const pageOne = readerScreen(buildDir, PAGE_ONE).rows;
       await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-      await untilDrawnAt(page, 3);
-      await page.waitForFunction(() => document.querySelector('#screen .xterm-screen').getBoundingClientRect().width > 500, { timeout: 15000, polling: 50 });
-      const side = await canvasFit(page);
-      assertCovers(side, 'landscape');
+      await within('the screen to widen on its side', page.waitForFunction(() => document.querySelector('#screen .xterm-screen').getBoundingClientRect().width > 500, { timeout: 15000, polling: 50 }), 16000);
+      assertFits(await drawnAt(page, 3), 'landscape');
       const keys = await page.$$eval('#keys button', (buttons) => buttons.map((b) => b.getBoundingClientRect().height));
       assert.ok(keys.every((height) => height >= 40), `keys large enough to touch (${keys})`);
       // Zoom, or a move to another monitor, changes the window with the ratio.
       await page.setViewport({ width: 800, height: 380, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-      await untilDrawnAt(page, 2);
-      assertCovers(await canvasFit(page), 'landscape at ratio 2');
+      assertFits(await drawnAt(page, 2), 'landscape at ratio 2');
       await untilScreen(page, pageOne, 'PageOne after the ratio changed');
       await v.button('PageDown', PGDN);
     } finally {
@@ -370,27 +411,57 @@ describe('every screen', () => {
     }
   });
 
-  test("a screen reader gets PageOne's text, and the screen has the focus at load", () => withMagazine(browser, server.url, async (page) => {
+  test("a screen reader gets PageOne's entries with their keys, a pop-up as itself, and the screen has the focus at load", () => withMagazine(browser, server.url, async (page) => {
     const v = visitor(page);
     await v.start();
     assert.ok(await page.evaluate(() => document.activeElement?.closest('#screen') !== null), 'the focus is on the screen');
-    // The words of each row of PageOne, in order, are in what it hears.
-    const wordsOf = (text) => (text.match(/[A-Za-z0-9']+/g) || []).join(' ');
-    const lines = readerScreen(buildDir, PAGE_ONE).rows.map(wordsOf).filter((words) => /[A-Za-z]{4}/.test(words));
-    assert.ok(lines.length > 5, 'PageOne has lines of words');
-    let heard = '';
-    await until('the accessibility tree to hold PageOne', async () => {
+    // What it hears: the names in the accessibility tree, a line each.
+    const hears = async () => {
       const names = [];
       const walk = (node) => {
-        if (node.name) names.push(wordsOf(node.name));
+        if (node.name) names.push(...node.name.split('\n'));
         for (const child of node.children || []) walk(child);
       };
       walk(await page.accessibility.snapshot());
-      heard = names.join('\n');
-      return lines.every((line) => heard.includes(line));
+      return names.map((name) => name.trim());
+    };
+    const untilHeard = async (what, lines) => {
+      let heard = [];
+      await until(what, async () => {
+        heard = await hears();
+        return lines.every((line) => heard.includes(line));
+      }).catch((error) => {
+        throw new Error(`${error.message}: missing ${lines.filter((line) => !heard.includes(line)).join(' | ')}`);
+      });
+      return heard;
+    };
+    const entries = [
+      "Writer's Block (key W)", 'Announcements (key A)', 'Fillers (key F)', 'BBS Kettlebay Ads (key B)',
+      'Roundabout! (key R)', 'Software Reviews (key S)', 'Kettlebay News (key N)', 'Views and News (key V)',
+      'Humor and Fun (key H)', "Editor's Corner (key E)", 'Quit (key Q)',
+    ];
+    const imprint = 'Quillwire Press, Harrow\'s Ford, IN (c) 1994 The Inkwell BBS (317) 555-0142';
+    await untilHeard("PageOne's entries with their keys", [...entries, imprint]);
+
+    // The welcome pop-up's lines, each whole, and nothing of the rows beneath.
+    const help = await v.button('F1', F1);
+    const top = help.rows.findIndex((row) => row.includes('\u2554'));
+    const bottom = help.rows.findIndex((row) => row.includes('\u255a'));
+    const [left, right] = [help.rows[top].indexOf('\u2554'), help.rows[top].indexOf('\u2557')];
+    const popUp = help.rows.slice(top, bottom + 1)
+      .map((row) => row.slice(left, right + 1).replace(/[\u2500-\u259f]+/g, ' ').replace(/\s+/g, ' ').trim())
+      .filter(Boolean);
+    assert.ok(popUp.includes('From Page One just hit any key that is'), `the pop-up's lines (${popUp})`);
+    let region = [];
+    await until('the live region to hold the pop-up alone', async () => {
+      region = await page.$$eval('#screen-text p', (lines) => lines.map((line) => line.textContent));
+      return region.join('\n') === popUp.join('\n');
     }).catch((error) => {
-      throw new Error(`${error.message}: missing ${lines.filter((line) => !heard.includes(line)).join(' | ')}`);
+      throw new Error(`${error.message}: it holds ${region.join(' | ')}`);
     });
+    await untilHeard('the pop-up in the accessibility tree', popUp);
+    await v.type('x', 'the pop-up closed');
+    await untilHeard('PageOne again once the pop-up is closed', entries);
   }));
 });
 
@@ -436,6 +507,38 @@ describe('a dropped connection', () => {
     }
   });
 
+  test('a link that passes nothing is said within seconds, and the keys typed meanwhile are acted on when it is back', async () => {
+    const proxy = await startProxy();
+    const direct = await startServer(buildDir, 4, (port) => [
+      '--host', `127.0.0.1:${port}`, '--origin', `http://127.0.0.1:${port}`,
+      '--host', `127.0.0.1:${proxy.port}`, '--origin', `http://127.0.0.1:${proxy.port}`,
+    ]);
+    proxy.target = direct.port;
+    const page = await openMagazine(browser, proxy.url);
+    try {
+      const v = visitor(page);
+      await v.start();
+      await v.type('E', "the Editor's Corner");
+      await v.type('A', 'an article');
+      const reader = direct.readers();
+      proxy.blackHole(true);
+      await untilNotice(page, SAY.lost, 10000);
+      // Two page turns in the dark: the reader drops what is typed ahead of
+      // a key, so each must reach it on its own.
+      await page.keyboard.press('PageDown');
+      await page.keyboard.press('PageDown');
+      assert.equal(await page.$eval('#notice-keys', (e) => e.textContent), '2 keys typed are kept for when the link is back.');
+      proxy.blackHole(false);
+      await untilScreen(page, readerScreen(buildDir, [...PAGE_ONE, 'E', 'A', PGDN, PGDN]).rows, 'both kept page turns, acted on');
+      assert.deepEqual(direct.readers(), reader, 'the same reader');
+      assert.ok(await page.$eval('#notice', (e) => e.hidden), 'no notice once back');
+    } finally {
+      await page.close();
+      await direct.stop();
+      await proxy.close();
+    }
+  });
+
   test('with the server stopped the page says so, and says the server cannot be reached', async () => {
     const small = await startServer(buildDir, 2);
     const page = await openMagazine(browser, small.url);
@@ -468,14 +571,17 @@ describe('the server, as a stranger meets it', () => {
     }
     const icon = Buffer.from(await (await fetch(`${server.url}favicon.ico`)).arrayBuffer());
     assert.deepEqual([...icon.subarray(0, 4)], [0, 0, 1, 0], 'an icon file');
-    // What a first visit fetches, compressed as a browser asks for it.
+    // What a first visit fetches, compressed as a browser asks for it: the
+    // page, its script and styles, the terminal library and the PC's glyphs.
     let total = 0;
-    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'addon-webgl.mjs', 'pc_theme.js', 'protocol.js', 'DejaVuSansMono.ttf', 'favicon.ico']) {
+    const font = glyphsBuilt ? 'quillwire-vga.woff2' : 'DejaVuSansMono.ttf';
+    for (const name of ['', 'xterm.css', 'quillwire.css', 'quillwire.js', 'xterm.mjs', 'pc_theme.js', 'protocol.js', font, 'favicon.ico']) {
       const response = await fetch(server.url + name, { headers: { 'Accept-Encoding': 'br, gzip' } });
+      assert.equal(response.status, 200, `${name}: served`);
       total += Number(response.headers.get('content-length'));
       await response.arrayBuffer();
     }
-    assert.ok(total <= 400 * 1024, `a first visit weighs ${total} bytes`);
+    assert.ok(total <= (glyphsBuilt ? 150000 : 400 * 1024), `a first visit weighs ${total} bytes`);
   });
 
   test('forged Host and Origin are refused, for the page and the socket', async () => {
@@ -543,18 +649,142 @@ describe('the server, as a stranger meets it', () => {
     }
   });
 
-  test('connections from one address past the limit are turned away', async () => {
-    const small = await startServer(buildDir, 4, ['--per-address', '2']);
+  test('an address that cuts and comes back holds no more readers than its limit; a rule-breaker\'s reader ends at once', async () => {
+    const small = await startServer(buildDir, 20, ['--per-address', '4']);
     try {
-      const held = [await rawUpgrade(small.port), await rawUpgrade(small.port)];
-      const third = await rawUpgrade(small.port);
-      const code = await new Promise((resolve) => {
-        third.socket.once('data', (frame) => resolve(frame.readUInt16BE(2)));  // a close frame and its code
-      });
-      assert.equal(code, 4005);
-      for (const { socket } of [...held, third]) socket.destroy();
+      // New, cut without a goodbye, again: each cut reader is kept for the
+      // grace period, and counts.
+      const answers = [];
+      for (let i = 0; i < 10; ++i) {
+        const visit = await rawVisit(small.port);
+        answers.push(visit.secret ? 'seat' : visit.closed);
+        visit.socket?.resetAndDestroy();
+      }
+      assert.deepEqual(answers, ['seat', 'seat', 'seat', 'seat', ...Array(6).fill(4005)], 'four seats, then too many from this address');
+      await small.untilReaders(4);
+      const other = await rawVisit(small.port, 'new', { from: '127.0.0.2' });
+      assert.ok(other.secret, `another address gets a seat (${other.closed})`);
+      await small.untilReaders(5);
+
+      // Its own reader back, though its address holds all it may.
+      const stranger = await rawVisit(small.port, 'resume nobody-has-this');
+      assert.equal(stranger.closed, 4003, 'an unknown secret gets no reader');
+      const held = [];
+      for (let i = 0; i < 4; ++i) held.push(await rawVisit(small.port, 'new', { from: '127.0.0.3' }));
+      const back = await rawVisit(small.port, `resume ${held[0].secret}`, { from: '127.0.0.3' });
+      assert.ok(back.secret, `a visitor comes back to their reader at the limit (${back.closed})`);
+      await small.untilReaders(9);
+
+      // A message past the limit closes the connection with 1009, and its
+      // reader goes with it, not after the grace period.
+      other.socket.write(clientFrame(2, Buffer.alloc(8192)));
+      await closed(other.socket, 'the server to close the rule-breaker\'s connection');
+      await until('the rule-breaker\'s reader to end', () => small.readers().length === 8, 3000);
+      for (const visit of [...held, back]) visit.socket?.destroy();
     } finally {
       await small.stop();
+    }
+  });
+
+  test('a flood of pings gets an answer each half second, and the reader goes on', async () => {
+    const visit = await rawVisit(server.port);
+    try {
+      assert.ok(visit.secret, `a seat (${visit.closed})`);
+      const ping = clientFrame(1, 'ping');
+      visit.socket.write(Buffer.concat(Array(2000).fill(ping)));
+      visit.socket.write(clientFrame(2, 'x'));  // a key: the reader paints the masthead
+      // The pongs all go out before the key reaches the reader, so the
+      // masthead's words come after the last of them.
+      let pongs = 0;
+      let screen = '';
+      while (!screen.includes('P.O. Box 1294')) {
+        const frame = await visit.frames.next('the masthead after the pings');
+        assert.ok(frame && frame.opcode !== 8, 'the connection stays open');
+        if (frame.opcode === 1 && frame.payload.toString() === 'pong') ++pongs;
+        if (frame.opcode === 2) screen += frame.payload.toString();
+      }
+      assert.ok(pongs >= 1 && pongs <= 3, `${pongs} answers to 2000 pings`);
+    } finally {
+      visit.socket?.end(clientFrame(8, Buffer.from([0x03, 0xe8])));
+    }
+  });
+
+  test('a connection that says nothing is closed within seconds; one address holds only a few before they are seated', async () => {
+    const small = await startServer(buildDir, 2);
+    try {
+      const opened = [];
+      for (let i = 0; i < 40; ++i) {
+        const socket = net.connect(small.port, '127.0.0.1');
+        socket.on('error', () => {});
+        const end = new Promise((resolve) => socket.once('close', resolve));
+        opened.push({ socket, end, closedAt: 0 });
+        end.then(() => (opened[i].closedAt = Date.now()));
+      }
+      const start = Date.now();
+      await until('the connections past the few to be closed', () => opened.filter((c) => c.closedAt).length >= 40 - 16);
+      const still = opened.filter((c) => !c.closedAt);
+      assert.ok(still.length > 0 && still.length <= 16, `${still.length} silent connections held from one address`);
+      // Meanwhile another address is served.
+      const page = await new Promise((resolve, reject) => {
+        http.get({ host: '127.0.0.1', port: small.port, path: '/', localAddress: '127.0.0.2' }, (response) => {
+          response.resume();
+          resolve(response.statusCode);
+        }).on('error', reject);
+      });
+      assert.equal(page, 200, 'the page from another address');
+      await within('every silent connection to be closed', Promise.all(still.map((c) => c.end)), 30000);
+      const longest = Math.max(...still.map((c) => c.closedAt - start));
+      assert.ok(longest < 15000, `the last silent connection was closed after ${longest} ms`);
+    } finally {
+      await small.stop();
+    }
+  });
+
+  test('each coding has its own validator; weak and listed validators answer 304; q=0 is honoured', async () => {
+    const get = (headers) => within('an answer for quillwire.js', new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port: server.port, path: '/quillwire.js', headers }, (response) => {
+        response.resume();
+        const { etag, 'content-encoding': coding = null } = response.headers;
+        resolve({ status: response.statusCode, coding, etag });
+      }).on('error', reject);
+    }));
+    const cases = [
+      ['br, gzip', 'br'],
+      ['gzip, br', 'br'],
+      ['br;q=0, gzip', 'gzip'],
+      ['br;q=0.5, gzip;q=1', 'gzip'],
+      ['br;q=0, gzip;q=0', null],
+      ['BR;Q=0, gzip;q=0.001', 'gzip'],
+      ['*', 'br'],
+      ['*;q=0', null],
+      ['x-gzip', 'gzip'],
+      ['identity', null],
+      ['br;q=2, gzip', 'gzip'],
+      ['', null],
+    ];
+    const tags = new Map();
+    for (const [accepted, coding] of cases) {
+      const got = await get({ 'Accept-Encoding': accepted });
+      assert.equal(got.coding, coding, `Accept-Encoding: ${accepted}`);
+      assert.match(got.etag, /^"[^"]+"$/, 'a strong validator');
+      if (tags.has(coding)) assert.equal(got.etag, tags.get(coding), `one validator for ${coding}`);
+      tags.set(coding, got.etag);
+    }
+    assert.equal(new Set(tags.values()).size, 3, 'br, gzip and identity each have their own');
+    const gzip = tags.get('gzip');
+    for (const [validator, status] of [
+      [gzip, 304],
+      [`W/${gzip}`, 304],
+      [`"elsewhere", ${gzip}`, 304],
+      [`"elsewhere",W/${gzip} , "more"`, 304],
+      ['*', 304],
+      [tags.get('br'), 200],
+      ['"elsewhere"', 200],
+      [gzip.slice(0, -1), 200],
+    ]) {
+      const got = await get({ 'Accept-Encoding': 'gzip', 'If-None-Match': validator });
+      assert.equal(got.status, status, `If-None-Match: ${validator}`);
+      if (status === 304) assert.equal(got.etag, gzip, 'the 304 names the body it stands for');
     }
   });
 

@@ -49,7 +49,7 @@ export function scratchDir(what) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `qw-web-${what}-`));
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
     server.once('error', reject);
@@ -58,6 +58,16 @@ function freePort() {
       server.close(() => resolve(port));
     });
   });
+}
+
+// A promise with a deadline: it rejects, naming what it waited for, when
+// the promise has not settled within ms.
+export function within(what, promise, ms = WAIT_MS) {
+  let timer;
+  const deadline = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`gave up after ${ms} ms waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
 }
 
 export async function until(what, check, ms = WAIT_MS) {
@@ -131,14 +141,19 @@ export async function startServer(buildDir, readers, options = []) {
 
 // A loopback proxy in front of a server, as a reverse proxy or a network
 // would be: cut() drops every connection through it (no closing handshake),
-// and while refusing it drops each new one at once.
-export async function startProxy() {
+// while refusing it drops each new one at once, and while it is a black hole
+// its connections stay open and nothing passes, until it is not, when what
+// was held goes on in order (as a network's retransmissions would bring it).
+// Its connections to the target come from the address `from`.
+export async function startProxy({ from = '127.0.0.1' } = {}) {
   const pairs = new Set();
-  const proxy = { target: 0, refusing: false, connections: 0 };
+  const held = [];
+  const proxy = { target: 0, refusing: false, connections: 0, hole: false };
+  const pass = (to, chunk) => (proxy.hole ? held.push([to, chunk]) : to.write(chunk));
   const server = net.createServer((client) => {
     if (proxy.refusing || !proxy.target) return client.destroy();
     ++proxy.connections;
-    const upstream = net.connect(proxy.target, '127.0.0.1');
+    const upstream = net.connect({ port: proxy.target, host: '127.0.0.1', localAddress: from });
     const pair = [client, upstream];
     pairs.add(pair);
     const drop = () => {
@@ -148,12 +163,17 @@ export async function startProxy() {
     };
     client.on('error', drop).on('close', drop);
     upstream.on('error', drop).on('close', drop);
-    client.pipe(upstream);
-    upstream.pipe(client);
+    client.on('data', (chunk) => pass(upstream, chunk));
+    upstream.on('data', (chunk) => pass(client, chunk));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   proxy.port = server.address().port;
   proxy.url = `http://127.0.0.1:${proxy.port}/`;
+  proxy.blackHole = (on) => {
+    proxy.hole = on;
+    if (on) return;
+    for (const [to, chunk] of held.splice(0)) if (!to.destroyed) to.write(chunk);
+  };
   proxy.cut = () => {
     for (const [client, upstream] of pairs) {
       client.resetAndDestroy();
@@ -170,11 +190,12 @@ export async function startProxy() {
 
 // A WebSocket handshake sent by hand, with whatever Host and Origin a
 // stranger puts in it: the HTTP status, and the socket when it is 101.
-export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://127.0.0.1:${port}` } = {}) {
-  return new Promise((resolve, reject) => {
+export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://127.0.0.1:${port}`, from } = {}) {
+  return within(`the answer to a handshake on port ${port}`, new Promise((resolve, reject) => {
     const request = http.request({
       host: '127.0.0.1',
       port,
+      localAddress: from,
       path: '/',
       headers: {
         Host: host,
@@ -195,17 +216,82 @@ export function rawUpgrade(port, { host = `127.0.0.1:${port}`, origin = `http://
     });
     request.on('error', reject);
     request.end();
+  }));
+}
+
+// A frame as a client sends it: masked, with this opcode (1 text, 2 binary).
+export function clientFrame(opcode, payload) {
+  const body = Buffer.from(payload);
+  const length = body.length < 126 ? [body.length] : [126, body.length >> 8, body.length & 0xff];
+  const mask = crypto.randomBytes(4);
+  const masked = body.map((byte, i) => byte ^ mask[i % 4]);
+  return Buffer.concat([Buffer.from([0x80 | opcode, 0x80 | length[0], ...length.slice(1)]), mask, masked]);
+}
+
+// The server's frames on a socket, one at a time: { opcode, payload }, or
+// null once the socket has closed.
+export function serverFrames(socket) {
+  let buffer = Buffer.alloc(0);
+  let ended = false;
+  const frames = [];
+  const waiting = [];
+  const hand = () => {
+    while (waiting.length && (frames.length || ended)) waiting.shift()(frames.shift() || null);
+  };
+  socket.on('data', (chunk) => {
+    buffer = Buffer.concat([buffer, chunk]);
+    for (;;) {
+      let length = buffer.length >= 2 ? buffer[1] & 0x7f : -1;
+      let at = 2;
+      if (length === 126) [length, at] = buffer.length >= 4 ? [buffer.readUInt16BE(2), 4] : [-1, 0];
+      else if (length === 127) [length, at] = buffer.length >= 10 ? [Number(buffer.readBigUInt64BE(2)), 10] : [-1, 0];
+      if (length < 0 || buffer.length < at + length) break;
+      frames.push({ opcode: buffer[0] & 0x0f, payload: buffer.subarray(at, at + length) });
+      buffer = buffer.subarray(at + length);
+    }
+    hand();
   });
+  socket.on('error', () => {});
+  socket.on('close', () => {
+    ended = true;
+    hand();
+  });
+  return {
+    next(what, ms = WAIT_MS) {
+      return within(what, new Promise((resolve) => {
+        waiting.push(resolve);
+        hand();
+      }), ms);
+    },
+  };
+}
+
+// A visitor by hand: the handshake, then the seat asked for ("new" or
+// "resume SECRET"). The answer: the seat's secret, or the close code.
+export async function rawVisit(port, words = 'new', options = {}) {
+  const { status, socket } = await rawUpgrade(port, options);
+  if (status !== 101) return { status, socket: null };
+  const frames = serverFrames(socket);
+  socket.write(clientFrame(1, words));
+  for (;;) {
+    const frame = await frames.next(`the answer to "${words.split(' ')[0]}"`);
+    if (!frame) return { status, socket, closed: 1006 };
+    if (frame.opcode === 8) return { status, socket, frames, closed: frame.payload.readUInt16BE(0) };
+    if (frame.opcode === 1) {
+      const [say, secret] = frame.payload.toString().split(' ');
+      if (say === 'seat') return { status, socket, frames, secret };
+    }
+  }
 }
 
 // How a socket the server holds open ends: resolves on its close.
-export function closed(socket) {
-  return new Promise((resolve) => {
+export function closed(socket, what = 'the server to close a socket', ms = WAIT_MS) {
+  return within(what, new Promise((resolve) => {
     if (socket.destroyed) return resolve();
     socket.on('error', () => {});
     socket.once('close', resolve);
     socket.resume();  // what the server sends is read, so its end is seen
-  });
+  }), ms);
 }
 
 export async function launchBrowser(puppeteer) {
@@ -224,7 +310,7 @@ export async function launchBrowser(puppeteer) {
     executablePath: CHROMIUM,
     headless: true,
     args,
-    protocolTimeout: 120000,
+    protocolTimeout: 60000,  // any one call to the browser
   });
   browser.process().once('exit', () => fs.rmSync(profile, { recursive: true, force: true, maxRetries: 3 }));
   return browser;
@@ -322,12 +408,17 @@ export async function untilScreen(page, rows, what) {
   }
 }
 
-export function untilNotice(page, text, ms = WAIT_MS) {
-  return page.waitForFunction(
-    (want) => !document.getElementById('notice').hidden && document.getElementById('notice-text').textContent === want,
-    { timeout: ms, polling: 50 },
-    text,
-  );
+export async function untilNotice(page, text, ms = WAIT_MS) {
+  try {
+    await page.waitForFunction(
+      (want) => !document.getElementById('notice').hidden && document.getElementById('notice-text').textContent === want,
+      { timeout: ms, polling: 50 },
+      text,
+    );
+  } catch (error) {
+    const shown = await page.evaluate(() => (document.getElementById('notice').hidden ? 'no notice' : document.getElementById('notice-text').textContent)).catch(() => '?');
+    throw new Error(`gave up waiting for the notice "${text}" (shown: ${shown}; ${error.message})`);
+  }
 }
 
 // A page of the magazine, closed after use(page) however that ends.
@@ -344,7 +435,69 @@ export async function openMagazine(browser, url, viewport = { width: 1024, heigh
   const page = await browser.newPage();
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
   await page.setViewport(viewport);
-  await page.goto(url);
-  await page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS });
+  await within(`the page at ${url} to load`, page.goto(url, { timeout: WAIT_MS }), WAIT_MS + 1000);
+  // The terminal is made once its library and font have loaded; polled, not on
+  // frames, which a page in the background does not draw.
+  await within(`the page's terminal at ${url}`,
+    page.waitForFunction(() => window.quillwireTerminal, { timeout: WAIT_MS, polling: 50 }), WAIT_MS + 1000);
   return page;
+}
+
+// The reader's screen after these key bursts as qwshot draws it: a PNG of
+// 640x400, eight by sixteen pixels a cell.
+export function readerPicture(buildDir, bursts) {
+  const dir = scratchDir('picture');
+  const out = path.join(dir, 'screen.png');
+  const inside = path.join(dir, 'inside');
+  fs.mkdirSync(inside);
+  execFileSync(path.join(buildDir, 'tools', 'qwshot'), [out, ...bursts], { cwd: inside });
+  const png = fs.readFileSync(out);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return png;
+}
+
+// The page's screen, as a screenshot in device pixels, against qwshot's
+// picture: each glyph pixel must be a square of scale x scale device pixels
+// of the picture's colour, its corner at (left, top) device pixels. Both
+// PNGs are decoded by the browser itself, in a blank page. The cells that
+// differ, as [column, row], from the first.
+export async function differingCells(browser, shot, picture, { left, top, scale }) {
+  const blank = await browser.newPage();
+  try {
+    return await blank.evaluate(async (shotBase64, pictureBase64, left, top, scale) => {
+      const pixels = async (base64) => {
+        const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const image = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+        const canvas = new OffscreenCanvas(image.width, image.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(image, 0, 0);
+        return context.getImageData(0, 0, image.width, image.height);
+      };
+      const page = await pixels(shotBase64);
+      const want = await pixels(pictureBase64);
+      const at = (image, x, y) => (y * image.width + x) * 4;
+      const same = (a, i, b, j) => [0, 1, 2].every((c) => Math.abs(a.data[i + c] - b.data[j + c]) <= 2);
+      const differing = [];
+      for (let row = 0; row < 25; ++row) {
+        for (let col = 0; col < 80; ++col) {
+          let ok = true;
+          for (let y = 0; y < 16 && ok; ++y) {
+            for (let x = 0; x < 8 && ok; ++x) {
+              const j = at(want, col * 8 + x, row * 16 + y);
+              for (let dy = 0; dy < scale && ok; ++dy)
+                for (let dx = 0; dx < scale && ok; ++dx) {
+                  const px = left + (col * 8 + x) * scale + dx;
+                  const py = top + (row * 16 + y) * scale + dy;
+                  ok = px < page.width && py < page.height && same(page, at(page, px, py), want, j);
+                }
+            }
+          }
+          if (!ok) differing.push([col, row]);
+        }
+      }
+      return differing;
+    }, shot.toString('base64'), picture.toString('base64'), left, top, scale);
+  } finally {
+    await blank.close();
+  }
 }
