@@ -1,12 +1,13 @@
 // A caller's limits: the idle limit (from the last key), the time the board
 // gave the caller (from the start), and how long the connection may take
-// nothing before the caller counts as gone. The caller's key waits and writes
-// both end at the nearest of them.
+// nothing before the caller counts as gone. A key wait ends at the nearer of
+// the first two; a write at that, or once the connection has taken nothing
+// for the stall limit, however long a slow reader keeps taking bytes.
 #pragma once
 
 #include "console/key_source.h"
 
-// A connection that accepts no output for this long is gone.
+// A connection that accepts no output for this long is gone, unless set otherwise.
 constexpr long CALLER_STALL_MS = 60 * 1000;
 
 struct CallerLimits {
@@ -27,10 +28,16 @@ struct CallerLimits {
         if (idleMs > 0 && nowMs >= lastKeyMs + idleMs) return KeyEvent::idle;
         return KeyEvent::key;
     }
-    // The latest a write begun at nowMs may wait for the caller to take it.
-    long writeDeadline(long nowMs) const {
-        const long limit = nextLimitAt();
-        const long stall = nowMs + stallMs;
-        return limit >= 0 && limit < stall ? limit : stall;
+    // The longest a key wait begun at nowMs may block, in ms (-1: no limit).
+    // One wait is at most about twelve days; a caller with longer is simply
+    // waited for again.
+    int keyWaitMs(long nowMs) const {
+        const long at = nextLimitAt();
+        if (at < 0) return -1;
+        const long left = at - nowMs;
+        return left <= 0 ? 0 : left > KEY_WAIT_MAX_MS ? KEY_WAIT_MAX_MS : static_cast<int>(left);
     }
+
+private:
+    static constexpr int KEY_WAIT_MAX_MS = 1 << 30;
 };

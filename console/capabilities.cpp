@@ -239,6 +239,12 @@ TerminalCaps detectCapabilities(const char* term, const char* colorterm, const c
     if (directColorterm(colorterm)) caps.colors = ColorStyle::direct24;
     // Only glyphs of several bytes gain by the answer: UTF-8 alone is asked.
     if (caps.glyphs != GlyphEncoding::utf8) caps.askIdentity = false;
+    // A caller's palette is never set (a dropped line cannot give it back): a
+    // terminal that says it shows 24-bit colour gets the PC's exact colours so.
+    if (palette == Palette::untold && caps.sixteen == 0 && caps.colors != ColorStyle::direct24) {
+        caps.askIdentity = true;
+        caps.exactColoursByAnswer = true;
+    }
     return caps;
 }
 
@@ -285,6 +291,10 @@ void fitIdentity(TerminalCaps& caps, TerminalIdentity identity) {
             fitTmux(caps, false, Palette::pc);  // its version unknown
             if (!caps.enableAcs.empty()) caps.lineDrawingInUtf8 = false;  // the set's enacs was not sent
             return;
+        case TerminalIdentity::trueColorTerminal:
+            // Exact colours where they are not the terminal's sixteen already.
+            if (caps.exactColoursByAnswer) caps.colors = ColorStyle::direct24;
+            [[fallthrough]];
         case TerminalIdentity::terminal:
             caps.repeatsAnyGlyph = caps.repeat;
             return;

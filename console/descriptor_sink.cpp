@@ -19,14 +19,6 @@ Delivered DescriptorSink::write(const char* bytes, size_t count) {
         bytes = escaped_.data();
         count = escaped_.size();
     }
-    const long deadline = limits_ ? limits_->writeDeadline(terminal::clockMs()) : -1;
-    switch (terminal::writeAll(fd_, bytes, count, deadline)) {
-        case terminal::Written::all:
-            return Delivered::all;
-        case terminal::Written::stalled:
-            return Delivered::stalled;
-        case terminal::Written::gone:
-            break;
-    }
-    return Delivered::gone;
+    if (!limits_) return terminal::writeAll(fd_, bytes, count, -1);
+    return terminal::writeAll(fd_, bytes, count, limits_->nextLimitAt(), limits_->stallMs);
 }

@@ -31,6 +31,7 @@ public:
         : out_(STDOUT_FILENO, &limits, setup.telnet), raw_(STDOUT_FILENO, &limits) {
         limits.idleMs = setup.idleMs;
         limits.timeLeftMs = setup.timeLeftMs;
+        limits.stallMs = setup.stallMs;
         limits.startMs = limits.lastKeyMs = terminal::clockMs();
     }
     Delivered write(const char* bytes, size_t count) override { return out_.write(bytes, count); }
@@ -89,12 +90,7 @@ public:
     }
 
 private:
-    int waitLimitMs() override {
-        const long at = sink_.limits.nextLimitAt();
-        if (at < 0) return -1;
-        const long left = at - terminal::clockMs();
-        return left <= 0 ? 0 : left > INT_WAIT_MAX ? INT_WAIT_MAX : static_cast<int>(left);
-    }
+    int waitLimitMs() override { return sink_.limits.keyWaitMs(terminal::clockMs()); }
 
     KeyEvent limitReached() override { return sink_.limits.reached(terminal::clockMs()); }
 
@@ -121,14 +117,13 @@ private:
         }
     }
 
-    // A painted client that told a new size, or said it is a multiplexer, is
-    // painted afresh for it.
-    bool farEndChanged() override { return std::exchange(resized_, false) | multiplexerSaid(); }
+    // A painted client that told a new size, said it is a multiplexer or that
+    // it shows exact colours, is painted afresh for it.
+    bool farEndChanged() override {
+        return std::exchange(resized_, false) | multiplexerSaid() | exactColoursSaid();
+    }
 
     bool identityAsked() override { return asked_; }
-
-    // The longest one poll waits (a caller may have weeks left; the wait is simply taken again).
-    static constexpr long INT_WAIT_MAX = 1L << 30;
 
     CallerSink& sink_;
     bool telnet_;
@@ -151,10 +146,11 @@ std::string_view paintedTerminal(const telnet::Codec& codec) {
 
 // What a caller's terminal of that name can do, from this machine's terminfo:
 // a VT terminal is taken for the 7-bit one it names, anything else for UTF-8.
-TerminalCaps callerCaps(std::string_view name) {
+TerminalCaps callerCaps(std::string_view name, bool ownPalette) {
     const std::string term(name);
     const bool sevenBit = term.rfind("vt", 0) == 0;
-    return detectCapabilities(term.c_str(), nullptr, sevenBit ? "ANSI_X3.4-1968" : "UTF-8", Palette::untold);
+    return detectCapabilities(term.c_str(), nullptr, sevenBit ? "ANSI_X3.4-1968" : "UTF-8",
+                              ownPalette ? Palette::terminals : Palette::untold);
 }
 
 }  // namespace
@@ -176,8 +172,12 @@ void openDoorConsole(const DoorConsoleSetup& setup) {
         keys->awaitTerminalType(terminal::clockMs() + TERMINAL_TYPE_WAIT_MS);
         const std::string_view name = paintedTerminal(keys->codec());
         if (!name.empty()) {
-            const TerminalCaps caps = callerCaps(name);
+            const TerminalCaps caps = callerCaps(name, setup.ownPalette);
             keys->decodeAs(caps);
+            // The DEC line-drawing set designated before its first use (a
+            // VT100's G1), as a local terminal's take does.
+            if (caps.glyphs == GlyphEncoding::dec && !caps.enableAcs.empty())
+                line.write(caps.enableAcs.data(), caps.enableAcs.size());
             if (caps.askIdentity) {
                 line.write(IDENTITY_QUERY, sizeof IDENTITY_QUERY - 1);
                 keys->askedWhoItIs();

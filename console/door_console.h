@@ -6,6 +6,7 @@
 // longer than that, or the stall limit, for a caller who takes nothing.
 #pragma once
 
+#include "console/caller_limits.h"
 #include "console/key_decoder.h"
 
 struct DoorConsoleSetup {
@@ -13,6 +14,8 @@ struct DoorConsoleSetup {
     long idleMs = 0;       // a key wait this long ends in KeyEvent::idle; 0: never
     long timeLeftMs = -1;  // the caller's time; when a wait reaches it, KeyEvent::timeUp; -1: no limit
     int escWaitMs = CALLER_ESC_WAIT_MS;  // how long a lone ESC waits for the rest of a sequence split by the network
+    long stallMs = CALLER_STALL_MS;      // how long the connection may take nothing before the caller is gone
+    bool ownPalette = false;             // a painted client gets its own sixteen colours, not the PC's
 };
 
 // Installs the door console. With telnet, the reader's options are announced

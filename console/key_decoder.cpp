@@ -150,6 +150,19 @@ int firstNumber(std::string_view params) {
 // The kinds of terminal that answer who they are as multiplexers.
 constexpr int SCREEN_KIND = 83, TMUX_KIND = 84;
 
+// Terminals of their own that show 24-bit colour as it is sent, by their
+// answer's kind and version.
+struct TrueColorTerminal {
+    int kind, fromVersion, toVersion;
+};
+constexpr int ANY_VERSION = 0x10FFFF;
+constexpr TrueColorTerminal TRUE_COLOR_TERMINALS[] = {
+    {0, 136, 136},           // PuTTY
+    {41, 331, ANY_VERSION},  // xterm from patch 331, which has direct colour
+    {65, 0, ANY_VERSION},    // VTE
+    {1, 4000, 4000},         // kitty
+};
+
 constexpr int KEYPAD_FIRST = 57399;
 constexpr int KEYPAD_KEYS[] = {'0', '1', '2', '3', '4', '5',       '6',  '7',  '8',    '9',  '.',
                                '/', '*', '-', '+', KEY_ENTER, '=', ',', LEFT, RIGHT, UP,   DOWN,
@@ -458,9 +471,14 @@ void KeyDecoder::identityAnswer() {
     size_t i = 0;
     const int kind = numberAt(params, i);
     if (kind < 0) return;
+    if (i < params.size() && params[i] == ';') ++i;
+    const int version = numberAt(params, i);
     identity_ = kind == SCREEN_KIND ? TerminalIdentity::screen
                 : kind == TMUX_KIND ? TerminalIdentity::tmux
                                     : TerminalIdentity::terminal;
+    for (const TrueColorTerminal& t : TRUE_COLOR_TERMINALS)
+        if (kind == t.kind && version >= t.fromVersion && version <= t.toVersion)
+            identity_ = TerminalIdentity::trueColorTerminal;
 }
 
 namespace {

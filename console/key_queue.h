@@ -20,4 +20,16 @@ struct KeyQueue {
         bytes.clear();
         next = 0;
     }
+    // At most max key bytes kept, the earliest, and never half an extended
+    // key: what a reader could have typed ahead, however much a peer floods.
+    void bound(size_t max) {
+        if (size() <= max) return;
+        size_t end = next;
+        while (end < bytes.size()) {
+            const size_t length = bytes[end] == '\0' && end + 1 < bytes.size() ? 2 : 1;
+            if (end + length - next > max) break;
+            end += length;
+        }
+        bytes.resize(end);
+    }
 };

@@ -22,6 +22,10 @@
 constexpr int ESC_WAIT_MS = 50;
 // The most key bytes one read gives.
 constexpr size_t KEYS_RESERVE = 4096;
+// The most key bytes kept waiting: far more than anyone types ahead; a peer
+// that sends more (a flood before a telnet client names its terminal) has
+// the rest dropped.
+constexpr size_t TYPE_AHEAD_MAX = KEYS_RESERVE;
 
 // Translate has feed (bytes in, keys appended), pending (a key begun but not
 // finished, such as a lone ESC), wait (how long to wait for the rest: briefly,
@@ -54,6 +58,9 @@ public:
         for (;;) {
             if (replies_.any()) return {KeyEvent::answered};
             if (keys_.any()) break;
+            // What came while nobody waited for a key (a look for type-ahead)
+            // counts as much as what comes during the wait.
+            if (farEndChanged()) return {KeyEvent::resized};
             if (inputEnded_) {
                 if (translate_.pending()) {
                     translate_.timeout(keys_.bytes);  // a lone ESC typed last is still a key
@@ -116,8 +123,10 @@ public:
                 terminal::takeEvents();
                 continue;
             }
-            char buffer[KEYS_RESERVE];
-            if (terminal::readInput(buffer, sizeof buffer) == 0) inputEnded_ = true;
+            // Through the line's own layer, which may answer (telnet's
+            // negotiation); the keys are dropped.
+            readMore();
+            keys_.clear();
         }
     }
 
@@ -154,9 +163,16 @@ protected:
         noteIdentity();
         return identity_ == TerminalIdentity::tmux || identity_ == TerminalIdentity::screen;
     }
+    // The same for a terminal that said it shows 24-bit colour (a caller's
+    // screen, its palette never set, is then painted in exact colours).
+    bool exactColoursSaid() {
+        noteIdentity();
+        return identity_ == TerminalIdentity::trueColorTerminal;
+    }
 
     void translate(const char* bytes, size_t count) {
         translate_.feed(bytes, count, keys_.bytes);
+        keys_.bound(TYPE_AHEAD_MAX);
         mergeReplies(replies_, translate_.takeReplies());
     }
     Translate& translator() { return translate_; }

@@ -23,6 +23,28 @@ const char* whatTheScreenLacks(const TerminalCaps& caps) {
            "a UTF-8 terminal and locale (LANG=C.UTF-8, for one) show the exact screen.\r\n";
 }
 
+// stdout for a reader elsewhere: every write bounded by the reader's limits,
+// which the keys keep up to date.
+class RemoteSink : public Sink {
+public:
+    explicit RemoteSink(const TerminalSetup& setup) : out_(STDOUT_FILENO, &limits) {
+        limits.idleMs = setup.user == TerminalUser::caller ? setup.idleMs : 0;
+        limits.stallMs = setup.stallMs;
+        limits.startMs = limits.lastKeyMs = terminal::clockMs();
+    }
+    Delivered write(const char* bytes, size_t count) override { return out_.write(bytes, count); }
+
+    CallerLimits limits;
+
+private:
+    DescriptorSink out_;
+};
+
+Palette paletteFor(const TerminalSetup& setup) {
+    if (setup.ownPalette) return Palette::terminals;
+    return setup.user == TerminalUser::caller ? Palette::untold : Palette::pc;
+}
+
 }  // namespace
 
 std::string whyTheTerminalCannotShowIt() {
@@ -36,16 +58,24 @@ std::string whyTheTerminalCannotShowIt() {
            "screen to a file (quillwire /0 < /dev/null > pageone.ans)";
 }
 
-void openConsole(bool ownPalette, bool localReader) {
+void openConsole(const TerminalSetup& setup) {
     if (consoleOwnsProcess()) return;
     terminal::openStandardFiles();
     const bool outTty = isatty(STDOUT_FILENO) == 1;
     const bool inTty = isatty(STDIN_FILENO) == 1;
-    const TerminalCaps caps = outTty || inTty ? detectTerminal(ownPalette ? Palette::terminals : Palette::pc) : TerminalCaps{};
+    const TerminalCaps caps = outTty || inTty ? detectTerminal(paletteFor(setup)) : TerminalCaps{};
     ConsoleParts parts;
-    parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
+    RemoteReader remote;
+    if (setup.user == TerminalUser::local) {
+        parts.sink = std::make_unique<DescriptorSink>(STDOUT_FILENO);
+    } else {
+        auto sink = std::make_unique<RemoteSink>(setup);
+        remote = {&sink->limits, setup.escWaitMs};
+        parts.sink = std::move(sink);
+    }
+    const RemoteReader* elsewhere = remote.limits ? &remote : nullptr;
     parts.output = outTty ? makePaintedOutput(*parts.sink, caps, stdoutTerminalSize()) : makeStreamOutput(*parts.sink);
-    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys, localReader) : makeDosStdinKeys();
+    parts.keys = inTty ? makeDecodedStdinKeys(caps.keys, elsewhere, setup.suspendable) : makeDosStdinKeys(elsewhere);
     parts.ownsProcess = true;
     installConsole(std::move(parts));
     terminal::take(inTty, outTty, caps, whatTheScreenLacks(caps));

@@ -46,13 +46,16 @@ public:
     }
 
     // What the terminal said it is decides what the painter may use; for a
-    // multiplexer the screen is painted afresh with it.
+    // multiplexer, or colours of another kind, the screen is painted afresh.
     void terminalIdentified(TerminalIdentity identity) override {
         if (!caps_ || !caps_->askIdentity) return;
+        const ColorStyle colors = caps_->colors;
         fitIdentity(*caps_, identity);
         caps_->askIdentity = false;  // said once
         takeCaps();
-        if (identity != TerminalIdentity::terminal) state_.forget();
+        if (identity == TerminalIdentity::tmux || identity == TerminalIdentity::screen ||
+            caps_->colors != colors)
+            state_.forget();
     }
 
     void streamWritten(const char*, size_t) override {}  // painted from the model at the next flush

@@ -5,11 +5,7 @@
 
 #include <cstddef>
 
-enum class Delivered {
-    all,      // every byte is out
-    stalled,  // the far end took nothing more before the deadline
-    gone,     // nobody is reading: a hang-up, a closed pipe, a failed write
-};
+#include "console/delivered.h"
 
 class Sink {
 public:

@@ -25,13 +25,14 @@ struct DosKeyBytes {
 // protocol's CSI 122 ; 5 u decodes to the same).
 constexpr int CTRL_Z = 0x1A;
 
-// On a terminal a key wait has no limit; a resize or a stop and continue
-// is reported, for the screen to be painted afresh.
+// A resize or a stop and continue is reported, for the screen to be painted
+// afresh. A key wait has no limit but a remote reader's.
 template <class Translate>
 class StdinKeys : public KeyReader<Translate> {
 public:
-    explicit StdinKeys(Translate translate = Translate(), bool ctrlZSuspends = false)
-        : KeyReader<Translate>(std::move(translate)),
+    StdinKeys(Translate translate, const RemoteReader* remote, bool ctrlZSuspends)
+        : KeyReader<Translate>(std::move(translate), remote ? remote->escWaitMs : ESC_WAIT_MS),
+          limits_(remote ? remote->limits : nullptr),
           terminal_(isatty(STDIN_FILENO) == 1),
           ctrlZSuspends_(ctrlZSuspends && terminal_) {}
 
@@ -40,14 +41,29 @@ public:
     RelayResult lendLine(const char* const* argv) override {
         if (!terminal_) return RelayResult::failed;
         this->forget();
-        return relayProgram(argv, RelaySetup{});
+        RelaySetup relay;
+        if (limits_) {
+            relay.deadlineMs = limits_->nextLimitAt();
+            relay.stallMs = limits_->stallMs;
+        }
+        const RelayResult result = relayProgram(argv, relay);
+        if (limits_) limits_->lastKeyMs = terminal::clockMs();  // the transfer was the reader's doing
+        return result;
     }
 
 private:
+    int waitLimitMs() override { return limits_ ? limits_->keyWaitMs(terminal::clockMs()) : -1; }
+    KeyEvent limitReached() override {
+        return limits_ ? limits_->reached(terminal::clockMs()) : KeyEvent::key;
+    }
+    void keyTaken() override {
+        if (limits_) limits_->lastKeyMs = terminal::clockMs();
+    }
     bool identityAsked() override { return terminal::askedWhoItIs(); }
     int attributesOwed() override { return terminal::answersOwed(); }
     bool suspends(int key) override { return ctrlZSuspends_ && key == CTRL_Z; }
-    bool farEndChanged() override { return this->multiplexerSaid(); }
+    // A caller's terminal that says it shows exact colours is painted in them at once.
+    bool farEndChanged() override { return this->multiplexerSaid() || (limits_ && this->exactColoursSaid()); }
 
     bool eventsReported() override {
         const unsigned events = terminal::takeEvents();
@@ -55,16 +71,20 @@ private:
         return events != 0;
     }
 
+    CallerLimits* limits_;
     bool terminal_;
     bool ctrlZSuspends_;
 };
 
 }  // namespace
 
-std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared, bool ctrlZSuspends) {
-    return std::make_unique<StdinKeys<KeyDecoder>>(KeyDecoder(keySequences(declared)), ctrlZSuspends);
+std::unique_ptr<KeySource> makeDecodedStdinKeys(const std::vector<KeyRow>& declared, const RemoteReader* remote,
+                                                bool ctrlZSuspends) {
+    const KeyLine line = remote ? KeyLine::caller : KeyLine::terminal;
+    return std::make_unique<StdinKeys<KeyDecoder>>(KeyDecoder(keySequences(declared), HighBytes::utf8, line), remote,
+                                                   ctrlZSuspends);
 }
 
-std::unique_ptr<KeySource> makeDosStdinKeys() {
-    return std::make_unique<StdinKeys<DosKeyBytes>>();
+std::unique_ptr<KeySource> makeDosStdinKeys(const RemoteReader* remote) {
+    return std::make_unique<StdinKeys<DosKeyBytes>>(DosKeyBytes{}, remote, false);
 }

@@ -5,6 +5,7 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -60,6 +61,8 @@ volatile sig_atomic_t keyboardPushed = 0;
 
 // A give-back writes for at most this long to a terminal that reads nothing.
 constexpr int GIVE_BACK_MS = 1000;
+// How often a write waiting on a slow socket looks whether its far end took anything.
+constexpr long QUEUE_LOOK_MS = 1000;
 
 // Faults and abort: the process cannot carry on after them.
 constexpr int FAULT_SIGNALS[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
@@ -498,32 +501,47 @@ bool windowSize(int& rows, int& cols) {
     return true;
 }
 
-Written writeAll(int fd, const char* data, size_t count, long deadlineMs) {
+Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long stallMs) {
     Session& s = session();
     if (fd == STDOUT_FILENO && outFd >= 0) fd = outFd;
     // A socket's description is shared with whoever passed it; each send is
     // made not to block instead. (Only stdout is written, and what it is was
     // looked at once, when the terminal was taken.)
     const bool socket = fd == STDOUT_FILENO && s.stdoutSocket;
+    long lastProgress = stallMs >= 0 ? nowMs() : 0;
+    int unsent = -1;  // a socket's bytes not yet taken by the far end, as last seen
     while (count > 0) {
-        if (s.outputGone) return Written::gone;
+        if (s.outputGone) return Delivered::gone;
         // A signal that ends the program ends the reading here too; what is
         // left goes out with exit processing, which waits no longer than a
         // give-back.
-        if (!s.exitStarted && endingSignalled()) return Written::gone;
+        if (!s.exitStarted && endingSignalled()) return Delivered::gone;
         if (s.exitStarted && (deadlineMs < 0 || deadlineMs > nowMs() + GIVE_BACK_MS))
             deadlineMs = nowMs() + GIVE_BACK_MS;
         const ssize_t n = socket ? send(fd, data, count, MSG_DONTWAIT | MSG_NOSIGNAL) : write(fd, data, count);
         if (n > 0) {
             data += n;
             count -= static_cast<size_t>(n);
+            if (stallMs >= 0) lastProgress = nowMs();
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // The far end is slow: wait until it drains, a signal comes or the deadline passes.
-            const long left = deadlineMs < 0 ? -1 : deadlineMs - nowMs();
-            if (deadlineMs >= 0 && left <= 0) return Written::stalled;
+            // The far end is slow: wait until it drains, a signal comes, the
+            // deadline passes or it has taken nothing for the stall limit. A
+            // slow reader is waited for as long as it keeps taking bytes.
+            // A socket's queue shows each step the far end takes, where the
+            // room for a write comes back only in large ones: it is looked at
+            // once a second while the write waits.
+            int queued = 0;
+            const bool watched = socket && stallMs >= 0 && ioctl(fd, SIOCOUTQ, &queued) == 0;
+            if (watched && unsent >= 0 && queued < unsent) lastProgress = nowMs();
+            if (watched) unsent = queued;
+            long until = deadlineMs;
+            if (stallMs >= 0 && (until < 0 || lastProgress + stallMs < until)) until = lastProgress + stallMs;
+            long left = until < 0 ? -1 : until - nowMs();
+            if (until >= 0 && left <= 0) return Delivered::stalled;
+            if (watched && (left < 0 || left > QUEUE_LOOK_MS)) left = QUEUE_LOOK_MS;
             pollfd p[2] = {{fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
             if (poll(p, wakePipe[0] >= 0 ? 2 : 1, static_cast<int>(left)) > 0 && (p[1].revents & POLLIN))
                 drainWakePipe();
@@ -532,9 +550,9 @@ Written writeAll(int fd, const char* data, size_t count, long deadlineMs) {
         s.outputGone = true;  // hang-up, closed pipe, full disk: nobody is reading
         if (n < 0 && errno != EIO && errno != EPIPE && errno != ECONNRESET && !s.exitStarted)
             std::fprintf(stderr, "quillwire: cannot write the screen: %s\n", std::strerror(errno));
-        return Written::gone;
+        return Delivered::gone;
     }
-    return Written::all;
+    return Delivered::all;
 }
 
 long clockMs() {

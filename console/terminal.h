@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/capabilities.h"
+#include "console/delivered.h"
 #include "console/terminal_replies.h"
 
 namespace terminal {
@@ -62,17 +63,13 @@ bool askedWhoItIs();
 // The size of the terminal on stdout; false if it has none.
 bool windowSize(int& rows, int& cols);
 
-enum class Written {
-    all,      // every byte is out
-    stalled,  // the far end accepted nothing more before the deadline
-    gone,     // hang-up, closed pipe, a failed write: nobody is reading (said on stderr
-              // where it is not a hang-up)
-};
 // Writes every byte, retrying after signals and short writes, waiting for a
-// far end that is slow until deadlineMs (clockMs() time; -1: as long as it
-// takes). Once the program is ending (a signal, exit processing) a write waits
-// at most a moment. Never blocks past the deadline, whatever the descriptor.
-Written writeAll(int fd, const char* data, size_t count, long deadlineMs);
+// far end that is slow until deadlineMs (clockMs() time; -1: no deadline) and
+// for at most stallMs without progress (-1: as long as it takes); stalled when
+// either runs out. A failed write other than a hang-up is said on stderr. Once
+// the program is ending (a signal, exit processing) a write waits at most a
+// moment. Never blocks past its limits, whatever the descriptor.
+Delivered writeAll(int fd, const char* data, size_t count, long deadlineMs, long stallMs = -1);
 
 // The monotonic clock deadlines are given in, in ms.
 long clockMs();

@@ -18,8 +18,9 @@ enum class GlyphEncoding {
 };
 
 // What a terminal said of itself when asked who it is (DA2): one of the
-// multiplexers, or a terminal of its own.
-enum class TerminalIdentity { unknown, tmux, screen, terminal };
+// multiplexers, a terminal of its own, or one of those known to show 24-bit
+// colour exactly (PuTTY, xterm, VTE, kitty).
+enum class TerminalIdentity { unknown, tmux, screen, terminal, trueColorTerminal };
 
 // One key sequence a terminal sends and the PC scan code it stands for.
 struct KeyRow {
@@ -57,8 +58,13 @@ struct TerminalCaps {
     // GNU screen none, and either may be called xterm).
     bool repeatsAnyGlyph = false;
     // The terminal may be asked who it is (DA2, CSI > c) for that: it repeats,
-    // and the glyphs are UTF-8.
+    // and the glyphs are UTF-8; or, where the palette is neither told nor the
+    // PC's, for whether it shows 24-bit colour (a caller's terminal).
     bool askIdentity = false;
+    // A terminal that says it shows 24-bit colour gets the PC's exact colours
+    // in it: a caller's, whose palette is never told. A reader's own terminal
+    // keeps what its entry and COLORTERM say.
+    bool exactColoursByAnswer = false;
     // The DEC line-drawing set is drawn while the glyphs are UTF-8 (tmux; not
     // so everywhere: some terminals ignore the switch in UTF-8).
     bool lineDrawingInUtf8 = false;

@@ -11,8 +11,6 @@
 
 namespace {
 
-// The default idle limit for a caller.
-constexpr long DOOR_IDLE_MS = 10 * 60 * 1000;
 // How long the closing box stays before the door ends.
 constexpr int CLOSING_BOX_MS = 2500;
 
@@ -36,8 +34,10 @@ void showClosingBox(const char* text) {
 bool openDoor(const Settings& settings, bool& ansi, std::string& error) {
     DoorConsoleSetup setup;
     setup.telnet = settings.telnet;
-    setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : DOOR_IDLE_MS;
+    setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : CALLER_IDLE_MS;
     if (settings.escWaitMs >= 0) setup.escWaitMs = settings.escWaitMs;
+    if (settings.stallMs >= 0) setup.stallMs = settings.stallMs;
+    setup.ownPalette = settings.terminalPalette;
     ansi = true;
     if (!settings.dropFile.empty()) {
         DropFile drop;
@@ -55,7 +55,7 @@ bool openDoor(const Settings& settings, bool& ansi, std::string& error) {
     return true;
 }
 
-void closeDoor() {
+void tellWhyTheCallerLeft() {
     switch (readingEnded()) {
         case KeyEvent::idle:
             showClosingBox(doorIdleText);

@@ -4,6 +4,7 @@
 #include "shell/drop_file.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,8 +185,16 @@ bool checkDropFileSocket(const std::string& path, const DropFile& drop, std::str
     if (!drop.telnet) return true;
     struct stat st;
     const bool open = drop.handle >= 0 && ::fstat(drop.handle, &st) == 0;
-    if (open && S_ISSOCK(st.st_mode)) return true;
+    const bool socket = open && S_ISSOCK(st.st_mode);
+    // A listening socket is no caller's connection: nothing could be read from it.
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (socket && ::getsockopt(drop.handle, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0) listening = 0;
+    if (socket && !listening) return true;
     error = path + ": line " + std::to_string(DOOR32_HANDLE_LINE) + ": the socket handle " +
-            std::to_string(drop.handle) + (open ? " is not a socket" : " is not open");
+            std::to_string(drop.handle) +
+            (!open     ? " is not open"
+             : !socket ? " is not a socket"
+                       : " is a listening socket, not a connection");
     return false;
 }

@@ -2,6 +2,7 @@
 // issue inside the program, read from the keyboard on an 80x25 text screen,
 // locally, by a board's callers (door mode) or in a browser.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -19,11 +20,26 @@ int refuse(const std::string& error) {
     return 2;
 }
 
-// A reader at a terminal of their own, at this machine: not a board's caller
-// (a door, --telnet) nor a browser's visitor. Ctrl-Z suspends such a reader,
-// and a terminal that cannot show the screen is refused.
+// A reader at a terminal of their own: not a board's caller (a door,
+// --telnet, --caller) nor a browser's visitor. Ctrl-Z suspends such a
+// reader, and a terminal that cannot show the screen is refused.
 bool localReader(const Settings& settings) {
-    return !settings.door && !settings.web;
+    return !settings.servesCaller() && !settings.web;
+}
+
+// Who reads at this terminal: a board's caller, someone logged in over SSH,
+// or someone here.
+TerminalSetup terminalSetup(const Settings& settings, bool sshSession) {
+    TerminalSetup setup;
+    setup.ownPalette = settings.terminalPalette;
+    setup.user = settings.caller ? TerminalUser::caller
+                 : sshSession    ? TerminalUser::remote
+                                 : TerminalUser::local;
+    setup.idleMs = settings.idleMs >= 0 ? settings.idleMs : CALLER_IDLE_MS;
+    if (settings.escWaitMs >= 0) setup.escWaitMs = settings.escWaitMs;
+    if (settings.stallMs >= 0) setup.stallMs = settings.stallMs;
+    setup.suspendable = localReader(settings);
+    return setup;
 }
 
 }  // namespace
@@ -37,21 +53,27 @@ int main(int argc, char** argv) {
         std::printf("%s\n", usageText().c_str());
         return 0;
     }
+    const bool sshSession = std::getenv("SSH_CONNECTION") != nullptr;
+    if (!optionsApply(settings, sshSession, error)) return refuse(error);
     if (localReader(settings) && !(error = whyTheTerminalCannotShowIt()).empty()) return refuse(error);
     std::unique_ptr<SaveDestination> saves;
     if (!chooseSaveDestination(settings, saves, error)) return refuse(error);
     ReaderOptions options;
     options.bareMode = settings.bare;
     options.saveTo = saves.get();
-    bool reader = true;
-    if (settings.web)
+    if (settings.web) {
         openWebConsole();
-    else if (settings.door && !openDoor(settings, reader, error))
-        return refuse(error);
-    else if (!settings.door)
-        openConsole(settings.terminalPalette, localReader(settings));
-    if (reader) startReader(options);
-    if (settings.door) closeDoor();
+        startReader(options);
+    } else if (settings.door) {
+        bool showsAnsi = true;
+        if (!openDoor(settings, showsAnsi, error)) return refuse(error);
+        if (showsAnsi) startReader(options);
+        tellWhyTheCallerLeft();
+    } else {
+        openConsole(terminalSetup(settings, sshSession));
+        startReader(options);
+        if (settings.caller) tellWhyTheCallerLeft();
+    }
     closeConsole();
     return 0;
 }

@@ -39,8 +39,8 @@ bool readMinutes(const char* text, long& ms) {
     return ms <= IDLE_MAX_MINUTES * 60000;
 }
 
-// MS: whole milliseconds from lo to hi.
-bool readMilliseconds(const char* text, int lo, int hi, int& ms) {
+// MS or SECONDS: a whole number from lo to hi.
+bool readWholeNumber(const char* text, long lo, long hi, int& ms) {
     long n = 0;
     const char* p = text;
     if (*p < '0' || *p > '9') return false;
@@ -55,6 +55,11 @@ bool readMilliseconds(const char* text, int lo, int hi, int& ms) {
 
 bool setDoor(Settings& s, const char*, std::string&) {
     s.door = true;
+    return true;
+}
+
+bool setCaller(Settings& s, const char*, std::string&) {
+    s.caller = true;
     return true;
 }
 
@@ -107,11 +112,22 @@ bool setIdle(Settings& s, const char* value, std::string& why) {
 }
 
 bool setEscWait(Settings& s, const char* value, std::string& why) {
-    if (!readMilliseconds(value, ESC_WAIT_MIN_MS, ESC_WAIT_MAX_MS, s.escWaitMs)) {
+    if (!readWholeNumber(value, ESC_WAIT_MIN_MS, ESC_WAIT_MAX_MS, s.escWaitMs)) {
         why = "not a number of milliseconds from " + std::to_string(ESC_WAIT_MIN_MS) + " to " +
               std::to_string(ESC_WAIT_MAX_MS);
         return false;
     }
+    return true;
+}
+
+bool setStall(Settings& s, const char* value, std::string& why) {
+    int seconds = 0;
+    if (!readWholeNumber(value, STALL_MIN_SECONDS, STALL_MAX_SECONDS, seconds)) {
+        why = "not a number of seconds from " + std::to_string(STALL_MIN_SECONDS) + " to " +
+              std::to_string(STALL_MAX_SECONDS);
+        return false;
+    }
+    s.stallMs = seconds * 1000L;
     return true;
 }
 
@@ -126,6 +142,8 @@ constexpr Option OPTIONS[] = {
     {"--save-dir", "DIR", setSaveDir},    // F2 keeps articles in a board's directory
     {"--idle", "MINUTES", setIdle},       // a door's idle limit
     {"--esc-wait", "MS", setEscWait},     // how long a caller's ESC waits for the rest of a key
+    {"--stall", "SECONDS", setStall},     // how long a caller's line may take nothing
+    {"--caller", nullptr, setCaller},     // a caller on this terminal, through telnetd or sshd
     {"--telnet", nullptr, setTelnet},     // the connection is a raw telnet socket
     {"--zmodem", nullptr, setZmodem},     // F2 sends articles by ZMODEM on a terminal too
     {"--web", nullptr, setWeb},           // a browser's terminal on stdin and stdout
@@ -176,4 +194,38 @@ std::string usageText() {
         text += "\n";
     }
     return text + "See quillwire(1).";
+}
+
+namespace {
+
+// Where an option given applies, and what to say where it does not.
+struct Applies {
+    const char* option;
+    bool given;
+    bool applies;
+    const char* where;
+};
+
+}  // namespace
+
+bool optionsApply(const Settings& s, bool sshSession, std::string& error) {
+    const bool elsewhere = s.servesCaller() || (sshSession && !s.web);
+    const Applies rules[] = {
+        {"--web", s.web, !s.door && !s.caller, "a browser's reader is no door or --caller"},
+        {"--caller", s.caller, !s.door, "a door's reader serves a caller already"},
+        {"--idle", s.idleMs >= 0, s.servesCaller(),
+         "only a caller's reader (--door, --caller) has an idle limit"},
+        {"--esc-wait", s.escWaitMs >= 0, elsewhere,
+         "only keys from elsewhere (--door, --caller, an SSH session) wait for the network"},
+        {"--stall", s.stallMs >= 0, elsewhere,
+         "only a line elsewhere (--door, --caller, an SSH session) has a stall limit"},
+        {"--zmodem", s.zmodem, !s.web, "a browser's reader sends an article as a download"},
+        {"--terminal-palette", s.terminalPalette, !s.web, "a browser's page sets its own colours"},
+    };
+    for (const Applies& r : rules) {
+        if (!r.given || r.applies) continue;
+        error = std::string(r.option) + " does not apply here: " + r.where;
+        return false;
+    }
+    return true;
 }

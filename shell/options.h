@@ -12,6 +12,7 @@
 struct Settings {
     bool bare = false;     // "/0": bare mode
     bool door = false;     // --door: a caller's connection on stdin and stdout
+    bool caller = false;   // --caller: a caller on this terminal, through telnetd or sshd
     bool telnet = false;   // --telnet: that connection is a raw telnet socket
     bool zmodem = false;   // --zmodem: F2 sends the article by ZMODEM (a door always does)
     bool web = false;      // --web: a browser's terminal on stdin and stdout
@@ -21,6 +22,11 @@ struct Settings {
     std::string saveDir;   // --save-dir DIR: F2 writes plain names into DIR, in any mode
     long idleMs = -1;      // --idle MINUTES, in milliseconds; -1: the mode's default
     int escWaitMs = -1;    // --esc-wait MS: a caller's lone ESC waits this long; -1: the default
+    long stallMs = -1;     // --stall SECONDS, in ms: a line taking nothing this long is gone; -1: default
+
+    // The reader serves a board's caller (a door, or --caller on a terminal),
+    // who may not stop it or leave the magazine for a shell.
+    bool servesCaller() const { return door || caller; }
 };
 
 // Reads the arguments into settings. A bad option is refused with a message
@@ -30,9 +36,17 @@ Parsed<Settings> parseCommandLine(int argc, const char* const* argv);
 // The usage: every option with its value, one line each after the first.
 std::string usageText();
 
+// Whether every option given applies where the reader runs: sshSession, a
+// terminal someone reached over SSH (SSH_CONNECTION set). False with a
+// message naming the option that cannot apply; the caller exits with status 2.
+bool optionsApply(const Settings& settings, bool sshSession, std::string& error);
+
 // The longest --idle accepted, in minutes (a day).
 constexpr long IDLE_MAX_MINUTES = 24 * 60;
 // The range of --esc-wait, in milliseconds: below it a key's sequence split by
 // the network falls apart even on a good line; past it ESC seems dead.
 constexpr int ESC_WAIT_MIN_MS = 10;
 constexpr int ESC_WAIT_MAX_MS = 5000;
+// The range of --stall, in seconds: a moment to an hour.
+constexpr long STALL_MIN_SECONDS = 1;
+constexpr long STALL_MAX_SECONDS = 3600;

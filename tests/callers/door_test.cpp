@@ -3,10 +3,14 @@
 // caller's time and idleness, and hang-ups.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -194,9 +198,19 @@ TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
     const int file = ::fcntl(opened, F_DUPFD, 20);  // not close-on-exec
     ::close(opened);
     ASSERT_GE(file, 20);
-    int unused = file + 1;
+    // A listening socket on loopback, as a board might pass by mistake.
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    const int listener = ::fcntl(listening, F_DUPFD, 20);
+    ::close(listening);
+    int unused = std::max(file, listener) + 1;
     while (::fcntl(unused, F_GETFD) != -1) ++unused;
     const string fileFd = std::to_string(file), unusedFd = std::to_string(unused);
+    const string listenerFd = std::to_string(listener);
     const struct {
         string handle;
         string why;
@@ -205,6 +219,7 @@ TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
         {unusedFd, "the socket handle " + unusedFd + " is not open"},
         {"-1", "the socket handle -1 is not open"},
         {"0", "the socket handle 0 is not a socket"},
+        {listenerFd, "the socket handle " + listenerFd + " is a listening socket, not a connection"},
     };
     for (const auto& c : cases) {
         writeFile(dir.file("door32.sys"), door32("2", c.handle, "30", "1"));
@@ -218,6 +233,7 @@ TEST(Door, ATelnetHandleThatIsNoOpenSocketIsRefusedAtItsLine) {
         EXPECT_EQ(s.errors(), "quillwire: " + dir.file("door32.sys") + ": line 2: " + c.why + "\n");
     }
     ::close(file);
+    ::close(listener);
 }
 
 TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
@@ -228,6 +244,50 @@ TEST(Door, ABadOptionValueIsRefusedWithStatus2) {
         EXPECT_EQ(s.exitStatus(), 2);
         EXPECT_EQ(s.output(), "");
         EXPECT_NE(s.errors().find("--idle"), string::npos);
+    }
+}
+
+// The peak of the reader's resident memory, in kB, as Linux counts it.
+long peakMemoryKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Bytes that come while a telnet door waits for the client to name its
+// terminal are keys typed ahead at most: a flood is not kept.
+TEST(Door, AFloodBeforeTheTerminalTypeIsAnsweredIsNotKept) {
+    DoorSession s({{"/0", "--telnet"}});
+    const string chunk(1 << 20, 'x');  // keys PageOne does nothing with
+    for (int i = 0; i < 60; ++i) s.sendOnly(chunk);
+    const long before = voluntarySwitches(s.pid());
+    ASSERT_TRUE(s.waitForOutput("\x1b[2J")) << "PageOne";
+    ASSERT_TRUE(s.waitForKeyReadAfter(before));
+    const long peak = peakMemoryKb(s.pid());
+    ASSERT_GT(peak, 0);
+    EXPECT_LT(peak, 16 * 1024) << "kB at the peak";
+    s.hangUp();
+    ASSERT_TRUE(s.waitForExit());
+    EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST(Door, AnOptionWhereItCannotApplyIsRefusedWithStatus2) {
+    const struct {
+        vector<string> args;
+        const char* named;
+    } cases[] = {
+        {{"--idle", "1"}, "--idle"},  // a reader at this machine has no idle limit
+        {{"--esc-wait", "300"}, "--esc-wait"},
+        {{"--caller", "--door"}, "--caller"},
+    };
+    for (const auto& c : cases) {
+        DoorSession s{DoorSetup(c.args, {}, {{"SSH_CONNECTION", ""}})};
+        ASSERT_TRUE(s.waitForExit());
+        EXPECT_EQ(s.exitStatus(), 2) << c.named;
+        EXPECT_EQ(s.output(), "");
+        EXPECT_EQ(s.errors().rfind(string("quillwire: ") + c.named + " does not apply here: ", 0), 0u)
+            << s.errors();
     }
 }
 

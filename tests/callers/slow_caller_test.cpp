@@ -1,7 +1,8 @@
 // Callers who stop reading: however full their connection, the door ends at
 // its idle limit with status 0, over a socket pair and over loopback TCP, as a
-// door and as a raw telnet socket; and a key halfway through the idle limit
-// starts it again.
+// door and as a raw telnet socket; a key halfway through the idle limit
+// starts it again; and a caller who reads slowly is waited for while one who
+// stops ends by the stall limit.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -143,6 +144,59 @@ TEST(SlowCaller, ACallerWhoStopsReadingEndsAtTheIdleLimit) {
         EXPECT_EQ(typeWithoutReading(pid, conn.caller, IDLE_TIME * 5), 0);
         ::close(conn.caller);
     }
+}
+
+// A caller who takes what has come only every so often (the kernel shows a
+// far end's progress in steps of its buffers, not byte by byte) while asking
+// for page after page: still connected after more than twice the stall
+// limit; once it stops taking anything, the door ends by the stall limit
+// after the last byte it took.
+TEST(SlowCaller, ASlowReaderIsWaitedForAndOneWhoStopsEndsByTheStallLimit) {
+    constexpr auto STALL = std::chrono::seconds(3);
+    constexpr auto EVERY = std::chrono::milliseconds(1500);
+    Connection conn = socketPair();
+    shrink(conn.caller);
+    shrink(conn.reader);
+    const pid_t pid = startReader(conn.reader, {"--door", "--idle", "0", "--stall", "3"});
+    char buffer[4096];
+    string shown;
+    while (shown.find('\x1b') == string::npos) {  // PageOne
+        pollfd p{conn.caller, POLLIN, 0};
+        ASSERT_GT(::poll(&p, 1, 10000), 0) << "PageOne";
+        const ssize_t n = ::recv(conn.caller, buffer, sizeof buffer, 0);
+        ASSERT_GT(n, 0);
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    typeAndRead(pid, conn.caller, firstArticle().key);
+    typeAndRead(pid, conn.caller, firstArticle().letter);
+    auto lastTaken = Clock::now(), nextTake = Clock::now() + EVERY;
+    long taken = 0, turns = 0;
+    const auto slowUntil = Clock::now() + STALL * 2 + EVERY;
+    while (Clock::now() < slowUntil) {
+        ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "ended after " << taken << " bytes taken slowly";
+        if (Clock::now() >= nextTake) {
+            for (ssize_t n; (n = ::recv(conn.caller, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) taken += n;
+            lastTaken = Clock::now();
+            nextTake = lastTaken + EVERY;
+        }
+        if (::send(conn.caller, turns % 2 ? "D" : "U", 1, MSG_DONTWAIT | MSG_NOSIGNAL) == 1) ++turns;
+        ::poll(nullptr, 0, 50);
+    }
+    EXPECT_GT(taken, 4096) << "the page turns were painted";
+    // Now it takes nothing more.
+    int status = -1;
+    const auto deadline = lastTaken + STALL + std::chrono::seconds(3);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "still running past the stall limit after the last byte taken";
+        }
+        ::poll(nullptr, 0, 20);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GE(Clock::now() - lastTaken, STALL - std::chrono::milliseconds(100));
+    ::close(conn.caller);
 }
 
 TEST(SlowCaller, AKeyHalfwayThroughTheIdleLimitStartsItAgain) {

@@ -150,6 +150,73 @@ TEST(TelnetClients, EachClientSeesTheReadersScreen) {
     }
 }
 
+// A VT100 caller's box lines come from the DEC line-drawing set, which must
+// be designated (the entry's enacs) before the first shift into it.
+TEST(TelnetClients, AVt100CallerGetsTheLineDrawingSetDesignatedFirst) {
+    Client c("VT100");
+    ASSERT_TRUE(c.door.started());
+    ASSERT_TRUE(c.door.send("x"));  // the intro screens
+    ASSERT_TRUE(c.door.send("x"));
+    const string bytes = terminalBytes(c.door.output());
+    const size_t designated = bytes.find("\x1b)0"), shifted = bytes.find('\x0e');
+    ASSERT_NE(shifted, string::npos) << "no box line from the set";
+    EXPECT_LT(designated, shifted) << "the set designated before the first SO";
+    VtScreen vt;
+    vt.write(bytes);
+    ScreenModel model;
+    feed(model, screenOut(pageOneScreen));
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+        SCOPED_TRACE("row " + std::to_string(r + 1) + ": " + vt.rowText(r));
+        EXPECT_EQ(vt.rowText(r).find("qqq"), string::npos);
+        EXPECT_EQ(vt.rowText(r).find("aaa"), string::npos);
+    }
+    EXPECT_NE(vt.rowText(2).find("\u2500\u2500\u2500\u2500"), string::npos) << "the rule under the top rows";
+}
+
+// A caller's palette is never set; a client that says it shows 24-bit colour
+// gets the PC's exact colours so, and one that says nothing gets none.
+TEST(TelnetClients, AClientThatSaysItShowsExactColoursGetsThePcsBrown) {
+    const struct {
+        const char* answer;
+        bool exact;
+    } clients[] = {{"\x1b[>0;136;0c", true}, {"", false}, {"\x1b[>1;95;0c", false}};
+    for (const auto& [answer, exact] : clients) {
+        SCOPED_TRACE(*answer ? answer + 1 : "no answer");
+        Client c("xterm");
+        ASSERT_TRUE(c.door.started());
+        if (*answer) {
+            // The answer alone: the screen is painted afresh in exact colours at once, or not at all.
+            ASSERT_TRUE(c.door.send(answer));
+            EXPECT_EQ(std::regex_search(terminalBytes(c.door.output()), std::regex("\x1b\\[[0-9;]*[34]8;2;")),
+                      exact);
+        }
+        ASSERT_TRUE(c.door.send("x"));  // the intro screens
+        ASSERT_TRUE(c.door.send("x"));
+        const string bytes = terminalBytes(c.door.output());
+        EXPECT_EQ(bytes.find("\x1b]4;"), string::npos) << "a palette set";
+        EXPECT_EQ(std::regex_search(bytes, std::regex("\x1b\\[[0-9;]*[34]8;2;")), exact) << "24-bit codes";
+        VtScreen vt;
+        vt.write(bytes);
+        // The Quit button on PageOne's row 18 stands on brown.
+        bool brown = false;
+        for (int col = 0; col < SCREEN_COLS; ++col)
+            brown = brown || vt.cell(17, col).bg == VtColor{VtColor::rgb, 0, 0xAA5500};
+        EXPECT_EQ(brown, exact);
+    }
+}
+
+// An answer that comes at once, while the first screen is still being drawn
+// (and keys typed meanwhile are looked for), is acted on as soon: the screen
+// is painted in exact colours before any key.
+TEST(TelnetClients, AnAnswerAtOnceIsActedOnBeforeAnyKey) {
+    Client c("xterm");
+    ASSERT_TRUE(c.door.waitForOutput("\x1b[>c"));
+    c.door.sendOnly("\x1b[>0;136;0c");
+    ASSERT_TRUE(c.door.started());
+    EXPECT_TRUE(std::regex_search(terminalBytes(c.door.output()), std::regex("\x1b\\[[0-9;]*[34]8;2;")))
+        << terminalBytes(c.door.output()).substr(0, 300);
+}
+
 TEST(TelnetClients, AWindowTooSmallGetsTheNoticeAndItsPageBackWhenItGrows) {
     Client c("xterm", 70, 20);
     ASSERT_TRUE(c.door.started());

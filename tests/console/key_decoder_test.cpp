@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/key_queue.h"
 
 namespace {
 
@@ -161,17 +162,23 @@ TEST(KeyDecoderWait, TheKeyboardEnhancementsEscNeedsNoWait) {
 
 // The answer to who the terminal is (DA2) is no key, and is told once: GNU
 // screen by its kind (83), tmux by its (84), any other a terminal of its
-// own; split over reads too.
+// own, known by kind and version to show 24-bit colour or not; split over
+// reads too.
 TEST(KeyDecoderAnswers, WhoTheTerminalIs) {
     const struct {
         const char* answer;
         TerminalIdentity identity;
     } cases[] = {
-        {"\x1b[>41;372;0c", TerminalIdentity::terminal},       // xterm
-        {"\x1b[>65;6800;1c", TerminalIdentity::terminal},      // VTE
+        {"\x1b[>41;372;0c", TerminalIdentity::trueColorTerminal},   // xterm
+        {"\x1b[>41;330;0c", TerminalIdentity::terminal},            // xterm before direct colour
+        {"\x1b[>65;6800;1c", TerminalIdentity::trueColorTerminal},  // VTE
+        {"\x1b[>0;136;0c", TerminalIdentity::trueColorTerminal},    // PuTTY
+        {"\x1b[>1;4000;29c", TerminalIdentity::trueColorTerminal},  // kitty
+        {"\x1b[>0;10;1c", TerminalIdentity::terminal},              // another kind 0
+        {"\x1b[>1;95;0c", TerminalIdentity::terminal},
         {"\x1b[>84;0;0c", TerminalIdentity::tmux},
         {"\x1b[>83;40900;0c", TerminalIdentity::screen},
-        {"\x1b[>c", TerminalIdentity::unknown},                // no kind: nothing said
+        {"\x1b[>c", TerminalIdentity::unknown},  // no kind: nothing said
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer + 1);
@@ -415,3 +422,28 @@ TEST(KeyDecoderHighBytes, InDoorModeHighBytesAreThePcsOwnCharacters) {
 }
 
 }  // namespace
+
+// A queue held to a bound keeps the earliest keys and never half of an
+// extended key (a zero byte without its scan code).
+TEST(KeyQueueBound, KeepsTheEarliestKeysWhole) {
+    const struct {
+        std::string bytes;
+        size_t max;
+        std::string kept;
+    } cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"ab", 4, "ab"},
+        {std::string("abc\0\x51", 5), 4, "abc"},  // PgDn would not fit whole
+        {std::string("ab\0\x51"
+                     "c",
+                     5),
+         4, std::string("ab\0\x51", 4)},
+    };
+    for (const auto& c : cases) {
+        KeyQueue q;
+        q.bytes = "zz" + c.bytes;
+        q.next = 2;  // two keys taken already
+        q.bound(c.max);
+        EXPECT_EQ(q.bytes.substr(q.next), c.kept);
+    }
+}

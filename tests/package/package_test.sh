@@ -47,6 +47,23 @@ if grep -h -v '^[[:space:]]*#' "$examples"/* | grep '/usr/bin/quillwire' |
   cat "$work/loose.txt" >&2
   exit 1
 fi
+# Every example names the program the package installs, never another.
+if grep -h -o '/[a-z/]*bin/quillwire\b[^-]' "$examples"/* | grep -v '^/usr/bin/quillwire' >"$work/elsewhere.txt"; then
+  echo "an example names a program the package does not install:" >&2
+  cat "$work/elsewhere.txt" >&2
+  exit 1
+fi
+# Installed under another prefix, as the README's install does, they name that one.
+DESTDIR="$work/local" cmake --install "$build" --prefix /usr/local >/dev/null
+local_examples=$work/local/usr/local/share/doc/quillwire/examples
+grep -q 'ForceCommand /usr/local/bin/quillwire --caller' "$local_examples/sshd_config.d-quillwire.conf"
+grep -q 'exec /usr/local/bin/quillwire --caller' "$local_examples/quillwire-zmodem"
+test -x "$local_examples/quillwire-zmodem"
+if grep -h -o '/[a-z/]*bin/quillwire\b[^-]' "$local_examples"/* | grep -v '^/usr/local/bin/quillwire' >"$work/elsewhere.txt"; then
+  echo "an example installed under /usr/local names another program:" >&2
+  cat "$work/elsewhere.txt" >&2
+  exit 1
+fi
 # Output goes to a file before it is searched: a grep -q on a pipe stops at its
 # match, the writer dies of SIGPIPE, and pipefail reports that as a failure.
 man -l "$work/root/usr/share/man/man1/quillwire.1" >"$work/manual.txt" 2>/dev/null

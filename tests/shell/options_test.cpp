@@ -74,6 +74,14 @@ TEST(Options, DoorOptionsTakeTheNextArgumentAsTheirValue) {
     EXPECT_EQ(parse({"--esc-wait", "250"})->escWaitMs, 250);
     EXPECT_EQ(parse({"--esc-wait", "10"})->escWaitMs, 10);
     EXPECT_EQ(parse({"--esc-wait", "5000"})->escWaitMs, 5000);
+    EXPECT_EQ(parse({"--door"})->stallMs, -1);  // the default
+    EXPECT_EQ(parse({"--stall", "1"})->stallMs, 1000);
+    EXPECT_EQ(parse({"--stall", "3600"})->stallMs, 3600000);
+    const auto c = parse({"--caller", "--zmodem"});
+    EXPECT_TRUE(c->caller && c->servesCaller());
+    EXPECT_FALSE(c->door);
+    EXPECT_TRUE(parse({"--telnet"})->servesCaller());
+    EXPECT_FALSE(parse({"--zmodem"})->servesCaller());
 }
 
 TEST(Options, AMissingOrBadValueIsRefusedByName) {
@@ -101,12 +109,57 @@ TEST(Options, AMissingOrBadValueIsRefusedByName) {
         {{"--esc-wait", "-400"}, "--esc-wait -400: not a number of milliseconds from 10 to 5000"},
         {{"--esc-wait", "99999999999999999999"},
          "--esc-wait 99999999999999999999: not a number of milliseconds from 10 to 5000"},
+        {{"--stall", "0"}, "--stall 0: not a number of seconds from 1 to 3600"},
+        {{"--stall", "3601"}, "--stall 3601: not a number of seconds from 1 to 3600"},
+        {{"--stall", "1.5"}, "--stall 1.5: not a number of seconds from 1 to 3600"},
     };
     for (const auto& c : cases) {
         const auto p = parse(c.args);
         ASSERT_FALSE(p) << c.error;
         EXPECT_EQ(p.error().why, c.error);
         EXPECT_EQ(p.error().at, c.at) << c.error;
+    }
+}
+
+// Each option where it can apply and where it cannot: a local terminal, an
+// SSH session, a caller on a terminal, a door, a browser's reader.
+TEST(Options, AnOptionWhereItCannotApplyIsRefusedByName) {
+    const struct {
+        std::vector<std::string> args;
+        bool sshSession;
+        const char* refused;  // the option named, or nullptr: accepted
+    } cases[] = {
+        {{"--zmodem", "--terminal-palette", "--save-dir", "/srv"}, false, nullptr},
+        {{"--idle", "5"}, false, "--idle"},
+        {{"--idle", "5"}, true, "--idle"},  // someone who logged in has no idle limit
+        {{"--caller", "--idle", "5", "--esc-wait", "300", "--stall", "20"}, false, nullptr},
+        {{"--door", "--idle", "5", "--esc-wait", "300", "--stall", "20", "--zmodem"}, false, nullptr},
+        {{"--telnet", "--terminal-palette"}, false, nullptr},
+        {{"--esc-wait", "300"}, false, "--esc-wait"},
+        {{"--esc-wait", "300", "--stall", "20"}, true, nullptr},
+        {{"--stall", "20"}, false, "--stall"},
+        {{"--caller", "--door"}, false, "--caller"},
+        {{"--caller", "--dropfile", "door32.sys"}, false, "--caller"},
+        {{"--web", "--door"}, false, "--web"},
+        {{"--web", "--caller"}, false, "--web"},
+        {{"--web", "--idle", "5"}, false, "--idle"},
+        {{"--web", "--esc-wait", "300"}, true, "--esc-wait"},
+        {{"--web", "--zmodem"}, false, "--zmodem"},
+        {{"--web", "--terminal-palette"}, false, "--terminal-palette"},
+        {{"--web", "--save-dir", "/srv"}, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto p = parse(c.args);
+        ASSERT_TRUE(p) << p.error().why;
+        std::string error;
+        const bool ok = optionsApply(*p, c.sshSession, error);
+        std::string line;
+        for (const std::string& a : c.args) line += a + " ";
+        SCOPED_TRACE(line + (c.sshSession ? "(SSH)" : ""));
+        EXPECT_EQ(ok, c.refused == nullptr) << error;
+        if (c.refused) {
+            EXPECT_EQ(error.rfind(std::string(c.refused) + " does not apply here: ", 0), 0u) << error;
+        }
     }
 }
 

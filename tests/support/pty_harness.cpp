@@ -81,9 +81,11 @@ void PtyHarness::start(const std::string& program, const std::vector<std::string
         const std::string s = *e;
         const std::string name = s.substr(0, s.find('='));
         // The harness's pty is the terminal: none of the one the tests run in,
-        // nor of a multiplexer they may run inside.
+        // nor of a multiplexer they may run inside, nor of an SSH session
+        // they may be run from (its reader's keys are timed for the network).
         if (name == "TERM" || name == "COLORTERM" || name == "LANG" || name.rfind("LC_", 0) == 0 ||
-            name == "TMUX" || name == "STY" || name.rfind("TERM_PROGRAM", 0) == 0)
+            name == "TMUX" || name == "STY" || name.rfind("TERM_PROGRAM", 0) == 0 ||
+            name.rfind("SSH_", 0) == 0)
             continue;
         bool overridden = false;
         for (auto& [n, v] : env_) overridden |= n == name;
