@@ -255,6 +255,15 @@ long peakMemoryKb(pid_t pid) {
     return -1;
 }
 
+// The reader's peak with a flood not kept. A sanitized build counts the
+// sanitizers' shadow memory and quarantine too; a kept flood of 60 MB is
+// past either bound.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long FLOOD_PEAK_KB = 48 * 1024;
+#else
+constexpr long FLOOD_PEAK_KB = 16 * 1024;
+#endif
+
 // Bytes that come while a telnet door waits for the client to name its
 // terminal are keys typed ahead at most: a flood is not kept.
 TEST(Door, AFloodBeforeTheTerminalTypeIsAnsweredIsNotKept) {
@@ -266,7 +275,7 @@ TEST(Door, AFloodBeforeTheTerminalTypeIsAnsweredIsNotKept) {
     ASSERT_TRUE(s.waitForKeyReadAfter(before));
     const long peak = peakMemoryKb(s.pid());
     ASSERT_GT(peak, 0);
-    EXPECT_LT(peak, 16 * 1024) << "kB at the peak";
+    EXPECT_LT(peak, FLOOD_PEAK_KB) << "kB at the peak";
     s.hangUp();
     ASSERT_TRUE(s.waitForExit());
     EXPECT_EQ(s.exitStatus(), 0);
