@@ -104,7 +104,7 @@ public:
 
     void settle() override {
         const long until = terminal::clockMs() + ANSWER_WAIT_MS;
-        for (long left = ANSWER_WAIT_MS; left > 0 && answersOwed(); left = until - terminal::clockMs()) {
+        for (long left = ANSWER_WAIT_MS; left > 0 && stillOwed(); left = until - terminal::clockMs()) {
             char buffer[KEYS_RESERVE];
             const size_t n = terminal::readOwedAnswers(buffer, sizeof buffer, static_cast<int>(left));
             if (n == 0) return;
@@ -202,7 +202,7 @@ private:
     static constexpr int ANSWER_WAIT_MS = 150;
 
     // Answers owed: who the terminal is, and the attributes that end the rest.
-    bool answersOwed() {
+    bool stillOwed() {
         return (identityAsked() && !answered_) || attributesOwed() > replies_.attributesAnswered;
     }
 

@@ -288,7 +288,7 @@ public:
                    caps.resetPalette.size() < SEQ_MAX / 4;
         askModes_ = keysRead && caps.askModes;
         askPalette_ = keysRead && palette_ && caps.askPalette;
-        identityAsked_ = keysRead && caps.askIdentity;
+        asksWhoItIs_ = keysRead && caps.askIdentity;
         known_ = TerminalReplies{};
         enter_.clear();
         enter_ += SAVE_MODES;
@@ -306,8 +306,8 @@ public:
         if (keysRead && caps.askKeyboard) enter_ += KEYBOARD_QUERY;
         // Who the terminal is (IDENTITY_QUERY): one of its own, not a multiplexer
         // called by its name, repeats glyphs of several bytes too.
-        if (identityAsked_) enter_ += IDENTITY_QUERY;
-        asksAnything_ = askModes_ || askPalette_ || (keysRead && caps.askKeyboard) || identityAsked_;
+        if (asksWhoItIs_) enter_ += IDENTITY_QUERY;
+        asksAnything_ = askModes_ || askPalette_ || (keysRead && caps.askKeyboard) || asksWhoItIs_;
         if (asksAnything_) enter_ += ATTRIBUTES_QUERY;
         makeGiveBack();
     }
@@ -322,7 +322,7 @@ public:
         if (asksAnything_) ++answersOwed_;
     }
     int answersOwed() const { return answersOwed_; }
-    bool identityAsked() const { return identityAsked_; }
+    bool asksWhoItIs() const { return asksWhoItIs_; }
 
     std::string_view answered(const TerminalReplies& r) {
         answersOwed_ = r.attributesAnswered >= answersOwed_ ? 0 : answersOwed_ - r.attributesAnswered;
@@ -398,7 +398,7 @@ private:
     TerminalCaps caps_;
     std::string note_, enter_;
     bool alternateScreen_ = false, palette_ = false;
-    bool askModes_ = false, askPalette_ = false, identityAsked_ = false, asksAnything_ = false;
+    bool askModes_ = false, askPalette_ = false, asksWhoItIs_ = false, asksAnything_ = false;
     int answersOwed_ = 0;
     TerminalReplies known_;  // the palette and modes as the terminal told them
 };
@@ -476,7 +476,7 @@ void giveBack() {
 }
 
 bool askedWhoItIs() {
-    return taken && session().identityAsked();
+    return taken && session().asksWhoItIs();
 }
 
 std::string_view answered(const TerminalReplies& replies) {
