@@ -61,15 +61,17 @@ struct SlowReader {
 
 TEST(WriteLimits, AFarEndThatKeepsTakingIsWaitedForPastTheStallLimit) {
     NarrowPair pair;
-    const std::string bytes(96 * 1024, 'x');  // many times what the line holds
+    // The reader takes every tenth of the stall limit, so a busy machine's
+    // late turn of the reader's thread is no stall.
+    const std::string bytes(256 * 1024, 'x');  // many times what the line holds
     const auto start = Clock::now();
     Delivered d;
     {
         SlowReader reader(pair.fd[1], milliseconds(100), bytes.size());
-        d = terminal::writeAll(pair.fd[0], bytes.data(), bytes.size(), -1, 300);
+        d = terminal::writeAll(pair.fd[0], bytes.data(), bytes.size(), -1, 1000);
     }
     EXPECT_EQ(d, Delivered::all);
-    EXPECT_GT(Clock::now() - start, milliseconds(600)) << "the write took more than twice the stall limit";
+    EXPECT_GT(Clock::now() - start, milliseconds(2000)) << "the write took more than twice the stall limit";
 }
 
 TEST(WriteLimits, AFarEndThatStopsTakingStallsTheWriteByTheLimitAfterItsLastByte) {
@@ -79,13 +81,13 @@ TEST(WriteLimits, AFarEndThatStopsTakingStallsTheWriteByTheLimitAfterItsLastByte
     Clock::time_point ended, lastTaken;
     {
         SlowReader reader(pair.fd[1], milliseconds(100), 16 * 1024);
-        d = terminal::writeAll(pair.fd[0], bytes.data(), bytes.size(), -1, 300);
+        d = terminal::writeAll(pair.fd[0], bytes.data(), bytes.size(), -1, 1000);
         ended = Clock::now();
         lastTaken = reader.last;
     }
     EXPECT_EQ(d, Delivered::stalled);
-    EXPECT_GE(ended - lastTaken, milliseconds(250));
-    EXPECT_LT(ended - lastTaken, milliseconds(1500));
+    EXPECT_GE(ended - lastTaken, milliseconds(900));
+    EXPECT_LT(ended - lastTaken, milliseconds(3000));
 }
 
 TEST(WriteLimits, TheDeadlineEndsAWriteWhateverItsProgress) {
