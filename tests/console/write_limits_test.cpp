@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -39,17 +40,22 @@ struct NarrowPair {
     int fd[2];
 };
 
-// The far end: takes everything waiting every `every`, until it has taken
-// `upTo` bytes (or ten seconds have passed); then nothing more.
+// The far end: takes what is waiting, at most perTurn bytes, every `every`,
+// until it has taken `upTo` bytes (or ten seconds have passed); then nothing
+// more.
 struct SlowReader {
-    SlowReader(int fd, milliseconds every, size_t upTo)
+    SlowReader(int fd, milliseconds every, size_t upTo, size_t perTurn = 65536)
         : thread([=, this] {
               char buffer[65536];
               const auto giveUp = Clock::now() + std::chrono::seconds(10);
               while (taken < upTo && Clock::now() < giveUp) {
                   ::poll(nullptr, 0, static_cast<int>(every.count()));
-                  for (ssize_t n; taken < upTo && (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+                  for (size_t turn = 0; taken < upTo && turn < perTurn;) {
+                      const ssize_t n = ::recv(fd, buffer, std::min(sizeof buffer, perTurn - turn), MSG_DONTWAIT);
+                      if (n <= 0) break;
                       taken += static_cast<size_t>(n);
+                      turn += static_cast<size_t>(n);
+                  }
                   last = Clock::now();
               }
           }) {}
@@ -61,13 +67,14 @@ struct SlowReader {
 
 TEST(WriteLimits, AFarEndThatKeepsTakingIsWaitedForPastTheStallLimit) {
     NarrowPair pair;
-    // The reader takes every tenth of the stall limit, so a busy machine's
-    // late turn of the reader's thread is no stall.
-    const std::string bytes(256 * 1024, 'x');  // many times what the line holds
+    // The reader takes a kilobyte every twentieth of the stall limit: the
+    // write lasts at least 64 of its turns, and a busy machine's late turn of
+    // the reader's thread is no stall.
+    const std::string bytes(64 * 1024, 'x');  // many times what the line holds
     const auto start = Clock::now();
     Delivered d;
     {
-        SlowReader reader(pair.fd[1], milliseconds(100), bytes.size());
+        SlowReader reader(pair.fd[1], milliseconds(50), bytes.size(), 1024);
         d = terminal::writeAll(pair.fd[0], bytes.data(), bytes.size(), -1, 1000);
     }
     EXPECT_EQ(d, Delivered::all);
