@@ -488,21 +488,21 @@ bool isHexDigit(char ch) {
 }
 
 // rgb:R/G/B with one to four hex digits a component, as a terminal answers.
-bool paletteSpec(std::string_view spec) {
-    if (spec.substr(0, 4) != "rgb:") return false;
+bool rgbColourText(std::string_view colour) {
+    if (colour.substr(0, 4) != "rgb:") return false;
     size_t i = 4;
     for (int component = 0; component < 3; ++component) {
-        if (component > 0 && (i >= spec.size() || spec[i++] != '/')) return false;
+        if (component > 0 && (i >= colour.size() || colour[i++] != '/')) return false;
         const size_t start = i;
-        while (i < spec.size() && isHexDigit(spec[i]) && i - start < 4) ++i;
+        while (i < colour.size() && isHexDigit(colour[i]) && i - start < 4) ++i;
         if (i == start) return false;
     }
-    return i == spec.size();
+    return i == colour.size();
 }
 
 }  // namespace
 
-// OSC 4 ; n ; spec [; n ; spec]...: the palette as the terminal has it. A
+// OSC 4 ; n ; colour [; n ; colour]...: the palette as the terminal has it. A
 // pair that makes no sense ends the reading of the rest.
 void KeyDecoder::oscEnded() {
     state_ = State::ground;
@@ -514,11 +514,11 @@ void KeyDecoder::oscEnded() {
         if (n < 0 || n > 15 || i >= body.size() || body[i] != ';') return;
         const size_t start = ++i;
         while (i < body.size() && body[i] != ';') ++i;
-        const std::string_view spec = body.substr(start, i - start);
-        if (!paletteSpec(spec)) return;
+        const std::string_view text = body.substr(start, i - start);
+        if (!rgbColourText(text)) return;
         PaletteColour& colour = replies_.palette[static_cast<size_t>(n)];
         colour = PaletteColour{};
-        spec.copy(colour.text.data(), spec.size());
+        text.copy(colour.text.data(), text.size());
         replies_.paletteAnswered = static_cast<uint16_t>(replies_.paletteAnswered | 1u << n);
         if (i < body.size()) ++i;
     }

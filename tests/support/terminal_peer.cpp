@@ -39,19 +39,19 @@ std::vector<std::string_view> fields(std::string_view body) {
 }
 
 // rgb:R/G/B with 1 to 4 hex digits a component, as 0xRRGGBB.
-bool parseColour(std::string_view spec, uint32_t& rgb) {
-    if (spec.substr(0, 4) != "rgb:") return false;
-    spec.remove_prefix(4);
+bool parseColour(std::string_view text, uint32_t& rgb) {
+    if (text.substr(0, 4) != "rgb:") return false;
+    text.remove_prefix(4);
     rgb = 0;
     for (int c = 0; c < 3; ++c) {
-        const size_t slash = spec.find('/');
-        const std::string hex(spec.substr(0, slash));
+        const size_t slash = text.find('/');
+        const std::string hex(text.substr(0, slash));
         if (hex.empty() || hex.size() > 4) return false;
         unsigned v = static_cast<unsigned>(std::strtoul(hex.c_str(), nullptr, 16));
         const unsigned max = (1u << (4 * hex.size())) - 1;
         v = (v * 255 + max / 2) / max;
         rgb = rgb << 8 | v;
-        spec = slash == std::string_view::npos ? std::string_view() : spec.substr(slash + 1);
+        text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
     }
     return true;
 }
