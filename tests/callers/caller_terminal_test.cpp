@@ -99,12 +99,7 @@ TEST(CallerTerminal, ACallerWhoTypesAndNeverReadsEndsByTheIdleLimit) {
 TEST(CallerTerminal, AKeySplitByTheNetworkIsOneKey) {
     const ArticlePlace place = firstArticle();
     ScreenModel model;
-    feed(model, screenOut(place.section->menu));
-    feed(model, "\x1b[2J");
-    feed(model, screenOut(place.article->pages[0]));
-    feed(model, navPromptText);
-    feed(model, screenOut(place.article->pages[1]));
-    feed(model, navPromptText);
+    feedToSecondPage(model, *place.section, *place.article);
     const vector<string> page2 = modelRows(model);
     const struct {
         const char *first, *rest;

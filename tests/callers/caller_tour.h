@@ -111,3 +111,14 @@ inline std::vector<std::string> modelRows(const ScreenModel& model) {
 inline void feed(ScreenModel& model, const std::string& bytes) {
     model.feed(bytes.data(), bytes.size());
 }
+
+// What the reader writes from a section's menu to the second page of one of
+// its articles, the menu's screen included.
+inline void feedToSecondPage(ScreenModel& model, const Section& section, const Article& article) {
+    feed(model, screenOut(section.menu));
+    feed(model, "\x1b[2J");
+    feed(model, screenOut(article.pages[0]));
+    feed(model, navPromptText);
+    feed(model, screenOut(article.pages[1]));
+    feed(model, navPromptText);
+}

@@ -207,3 +207,14 @@ inline std::string rowDiff(const std::vector<std::string>& got, const std::vecto
             out += "row " + std::to_string(r + 1) + ": got [" + got[r] + "] want [" + want[r] + "]\n";
     return out;
 }
+
+// A caller shown the intro who types nothing: gone by the idle limit of
+// --idle 0.05 (3 s), and not long before it.
+inline void expectGoneByTheIdleLimit(RemoteCaller& caller) {
+    ScreenModel model;
+    feed(model, screenOut(introArtScreen));
+    ASSERT_TRUE(caller.connect(modelRows(model))) << rowDiff(caller.lastRows(), modelRows(model));
+    const auto shown = Clock::now();
+    ASSERT_TRUE(caller.waitForReaderGone(9000)) << "still there well past the idle limit (3 s)";
+    EXPECT_GT(Clock::now() - shown, std::chrono::milliseconds(2500));
+}

@@ -137,12 +137,7 @@ TEST_F(Ssh, ASilentCallerEndsByTheIdleLimit) {
         startSshd(dir, std::string(QW_QUILLWIRE) + " --caller --zmodem --idle 0.05");
     ASSERT_FALSE(client.empty()) << "sshd did not start";
     RemoteCaller caller(client, sshd_);
-    ScreenModel model;
-    feed(model, screenOut(introArtScreen));
-    ASSERT_TRUE(caller.connect(modelRows(model))) << rowDiff(caller.lastRows(), modelRows(model));
-    const auto shown = Clock::now();
-    ASSERT_TRUE(caller.waitForReaderGone(9000)) << "still there well past the idle limit (3 s)";
-    EXPECT_GT(Clock::now() - shown, std::chrono::milliseconds(2500));
+    expectGoneByTheIdleLimit(caller);
 }
 
 }  // namespace

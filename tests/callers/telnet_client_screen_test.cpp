@@ -109,12 +109,7 @@ TEST(TelnetClients, EachClientSeesTheReadersScreen) {
     ScreenModel model;
     feed(model, screenOut(pageOneScreen));
     const vector<string> pageOne = modelRows(model);
-    feed(model, screenOut(place.section->menu));
-    feed(model, "\x1b[2J");
-    feed(model, screenOut(place.article->pages[0]));
-    feed(model, navPromptText);
-    feed(model, screenOut(place.article->pages[1]));
-    feed(model, navPromptText);
+    feedToSecondPage(model, *place.section, *place.article);
     const vector<string> page2 = modelRows(model);
     // A painted client is asked who it is; one that answers as a terminal of
     // its own gets glyphs of several bytes repeated.

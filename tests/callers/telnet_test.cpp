@@ -115,12 +115,7 @@ TEST_F(Telnet, ASilentCallerThroughTelnetdEndsByTheIdleLimit) {
     REQUIRE_TOOL(TMUX);
     OneShotInetd inetd(callerServer("0.05"));
     RemoteCaller caller({TELNET, "127.0.0.1", std::to_string(inetd.port())}, inetd.pid());
-    ScreenModel model;
-    feed(model, screenOut(introArtScreen));
-    ASSERT_TRUE(caller.connect(modelRows(model))) << rowDiff(caller.lastRows(), modelRows(model));
-    const auto shown = Clock::now();
-    ASSERT_TRUE(caller.waitForReaderGone(9000)) << "still there well past the idle limit (3 s)";
-    EXPECT_GT(Clock::now() - shown, std::chrono::milliseconds(2500));
+    expectGoneByTheIdleLimit(caller);
 }
 
 // A caller who pages through an article, stops, and never reads what comes

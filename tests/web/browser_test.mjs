@@ -465,15 +465,22 @@ describe('every screen', () => {
   }));
 });
 
+// A server of four seats behind a proxy the test can cut or darken; the
+// page may be served under either's address.
+async function serverBehindProxy(options = []) {
+  const proxy = await startProxy();
+  const direct = await startServer(buildDir, 4, (port) => [
+    ...options,
+    '--host', `127.0.0.1:${port}`, '--origin', `http://127.0.0.1:${port}`,
+    '--host', `127.0.0.1:${proxy.port}`, '--origin', `http://127.0.0.1:${proxy.port}`,
+  ]);
+  proxy.target = direct.port;
+  return { proxy, direct };
+}
+
 describe('a dropped connection', () => {
   test('the page comes back to the same screen of the same reader; after the grace period it says the reader ended', async () => {
-    const proxy = await startProxy();
-    const direct = await startServer(buildDir, 4, (port) => [
-      '--grace', '3',
-      '--host', `127.0.0.1:${port}`, '--origin', `http://127.0.0.1:${port}`,
-      '--host', `127.0.0.1:${proxy.port}`, '--origin', `http://127.0.0.1:${proxy.port}`,
-    ]);
-    proxy.target = direct.port;
+    const { proxy, direct } = await serverBehindProxy(['--grace', '3']);
     const page = await openMagazine(browser, proxy.url);
     try {
       const v = visitor(page);
@@ -508,12 +515,7 @@ describe('a dropped connection', () => {
   });
 
   test('a link that passes nothing is said within seconds, and the keys typed meanwhile are acted on when it is back', async () => {
-    const proxy = await startProxy();
-    const direct = await startServer(buildDir, 4, (port) => [
-      '--host', `127.0.0.1:${port}`, '--origin', `http://127.0.0.1:${port}`,
-      '--host', `127.0.0.1:${proxy.port}`, '--origin', `http://127.0.0.1:${proxy.port}`,
-    ]);
-    proxy.target = direct.port;
+    const { proxy, direct } = await serverBehindProxy();
     const page = await openMagazine(browser, proxy.url);
     try {
       const v = visitor(page);
